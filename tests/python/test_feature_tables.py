@@ -26,9 +26,9 @@ HEADERS = sorted(name for name in GENERATED if name.endswith(".h"))
 
 
 def _import_tables():
-    spec = importlib.util.spec_from_file_location("ostrel_feature_tables", FEATURES / "tables.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("ostrel_feature_tables", FEATURES / "tables.py")
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
