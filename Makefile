@@ -1,0 +1,56 @@
+# make demo   set everything up and run the demo on the simulated camera
+# make test   set everything up, build, and run the C++ and Python test suites
+# make bench  benchmarks against peers, printed as ratios
+# make build  build and install the wheel into .venv
+# make deps   Debian packages and the Python environment only
+
+SHELL       := /bin/bash
+.SHELLFLAGS := -o pipefail -ec
+QUIET_PIP   := { grep -v -i -E "^WARNING: Location|^$$" || true; }
+
+VENV    := .venv
+PYTHON  := $(VENV)/bin/python
+PIP     := $(VENV)/bin/pip
+BUILD   := build/wheel
+STAMP   := $(VENV)/.requirements-stamp
+
+.PHONY: all deps build demo test test-cpp test-python bench clean
+
+all: build
+
+deps: $(STAMP)
+	@scripts/install-deps
+
+$(STAMP): requirements-dev.txt pyproject.toml
+	@scripts/install-deps
+	@test -x $(PYTHON) || python3 -m venv $(VENV)
+	@$(PIP) install -q -U pip 2>&1 | $(QUIET_PIP)
+	@$(PIP) install -q -r requirements-dev.txt 2>&1 | $(QUIET_PIP)
+	@touch $@
+
+# The wheel is built without isolation into a fixed build tree, so a rebuild only
+# recompiles what changed (ccache covers the rest), then installed into .venv.
+build: deps
+	@echo "build: compiling the SDK and the PyOstrel wheel (first time: a few minutes)"
+	@$(PIP) install -q --no-build-isolation --no-deps \
+	    -C build-dir=$(BUILD) \
+	    -C cmake.define.OSTREL_BUILD_TESTS=ON \
+	    . 2>&1 | $(QUIET_PIP)
+	@$(PYTHON) -c "import PyOstrel" || { echo "build: PyOstrel does not import" >&2; exit 1; }
+
+demo: build
+	@$(PYTHON) examples/demo.py
+
+test: build test-cpp test-python
+
+test-cpp:
+	@cd $(BUILD) && ctest --output-on-failure -j2 --timeout 300 | tail -n 3
+
+test-python:
+	@cd tests/python && ../../$(PYTHON) -m pytest -q -p no:cacheprovider
+
+bench: build
+	@for b in bench/*.py; do [ -e "$$b" ] || continue; echo "== $$b"; $(PYTHON) "$$b"; done
+
+clean:
+	rm -rf build

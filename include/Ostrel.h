@@ -1,0 +1,16 @@
+#ifndef OSTREL_H
+#define OSTREL_H
+
+// Everything a program of the Ostrel SDK needs, in one include.
+
+#include "OstrelPlatform.h"
+#include "OstrelVersion.h"
+#include "OstrelDefs.h"
+#include "OstrelTypes.h"
+#include "OstrelException.h"
+#include "CameraDefs.h"
+#include "TransportLayerDefs.h"
+#include "InferenceDefs.h"
+#include "ImageUtilityStereo.h"
+
+#endif

@@ -1,0 +1,41 @@
+#ifndef PYOSTREL_SUPPORT_H
+#define PYOSTREL_SUPPORT_H
+
+// Hand-written support of the PyOstrel wrapper: the exception class and the conversions of
+// the SDK's string type. Kept out of the generated wrapper so that changing it does not
+// regenerate the wrapper.
+
+#include <Python.h>
+
+#include "OstrelException.h"
+#include "OstrelGenApi/GCString.h"
+
+namespace PyOstrel
+{
+    /** Creates OstrelException and adds it to the module dictionary; false with a Python error set on failure. */
+    bool CreateOstrelException(PyObject* moduleDict);
+
+    /**
+     * Sets errorcode, message and fullmessage on the OstrelException class and raises it
+     * with the exception's what() text. Needs the interpreter lock.
+     */
+    void RaiseOstrelException(const Ostrel::Exception& e);
+
+    /**
+     * Converts a str (UTF-8) or bytes (up to its first NUL) into a gcstring. Any other
+     * object sets ValueError "Input not of type str."; a str that UTF-8 cannot encode keeps
+     * the UnicodeEncodeError. Returns false with the Python error set.
+     */
+    bool ToGcString(PyObject* obj, Ostrel::GenICam::gcstring& out);
+
+    /** True when obj is a str (what overload selection admits for a gcstring). */
+    bool IsGcStringCandidate(PyObject* obj);
+
+    /** A str from the gcstring's bytes up to the first NUL, decoded strictly as UTF-8. */
+    PyObject* FromGcString(const Ostrel::GenICam::gcstring& value);
+
+    /** A new list of str from a string vector (strict UTF-8 as for single strings). */
+    PyObject* FromGcStringVector(const Ostrel::GenICam::gcstring_vector& values);
+} // namespace PyOstrel
+
+#endif

@@ -1,0 +1,9 @@
+// OstrelException: created once at import, kept for the exception translation.
+%ignore Ostrel::Exception;
+%include "OstrelException.h"
+
+%init %{
+  if (!PyOstrel::CreateOstrelException(d)) {
+    return NULL;
+  }
+%}

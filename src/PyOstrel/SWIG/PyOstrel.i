@@ -1,0 +1,24 @@
+// The PyOstrel module: one interface file per area, included in the order in which the
+// module registers its constants at import.
+%module(directors="1", allprotected="1") PyOstrel
+
+%include "Frame.i"
+
+// SDK-level constant groups: error codes first.
+%include "OstrelDefs.h"
+
+// The exception class exists from here on; every wrapper below may raise it.
+%include "Exception.i"
+
+%include "CameraDefs.h"
+
+%include "GenApiTypes.i"
+%include "GCString.i"
+%include "GCUtilities.i"
+%include "Containers.i"
+
+%include "TransportLayerDefs.h"
+%include "InferenceDefs.h"
+%include "OstrelVersion.h"
+
+%include "Stereo.i"
