@@ -13,6 +13,62 @@ namespace Ostrel
         class INode;
         class IValue;
 
+        /** A position in a node_vector; invalidated when the list changes size. */
+        class OSTREL_API node_vector_iterator
+        {
+          public:
+            /** Creates a position that points nowhere. */
+            node_vector_iterator();
+#ifndef SWIG
+            /** Creates a position at an element. */
+            explicit node_vector_iterator(INode** pElement);
+            /** The element at this position. */
+            INode*& operator*() const;
+            /** Moves to the next element. */
+            node_vector_iterator& operator++();
+            /** Moves to the next element; returns the old position. */
+            node_vector_iterator operator++(int);
+            /** The address of the element at this position. */
+            INode** get() const;
+#endif
+            /** True when both iterators point at the same position. */
+            bool operator==(const node_vector_iterator& other) const;
+            /** True when the iterators point at different positions. */
+            bool operator!=(const node_vector_iterator& other) const;
+
+          private:
+            INode** m_pElement;
+        };
+
+#ifndef SWIG
+        /** A read-only position in a node_vector. */
+        class OSTREL_API node_vector_const_iterator
+        {
+          public:
+            /** Creates a position that points nowhere. */
+            node_vector_const_iterator();
+            /** Creates a position at an element. */
+            explicit node_vector_const_iterator(INode* const* pElement);
+            /** The same position, read-only. */
+            node_vector_const_iterator(const node_vector_iterator& position);
+            /** The element at this position. */
+            INode* const& operator*() const;
+            /** Moves to the next element. */
+            node_vector_const_iterator& operator++();
+            /** Moves to the next element; returns the old position. */
+            node_vector_const_iterator operator++(int);
+            /** The address of the element at this position. */
+            INode* const* get() const;
+            /** True when both iterators point at the same position. */
+            bool operator==(const node_vector_const_iterator& other) const;
+            /** True when the iterators point at different positions. */
+            bool operator!=(const node_vector_const_iterator& other) const;
+
+          private:
+            INode* const* m_pElement;
+        };
+#endif
+
         /**
          * A list of nodes, as filled by the node map and the node interfaces where they
          * return several nodes. The list holds borrowed pointers: the nodes belong to
@@ -24,60 +80,11 @@ namespace Ostrel
         class OSTREL_API node_vector
         {
           public:
-            /** A position in a node_vector; invalidated when the list changes size. */
-            class OSTREL_API iterator
-            {
-              public:
-                /** Creates an iterator that points nowhere. */
-                iterator();
+            /** The position type of this list. */
+            typedef node_vector_iterator iterator;
 #ifndef SWIG
-                /** Creates an iterator at an element. */
-                explicit iterator(INode** pElement);
-                /** The element at this position. */
-                INode*& operator*() const;
-                /** Moves to the next element. */
-                iterator& operator++();
-                /** Moves to the next element; returns the old position. */
-                iterator operator++(int);
-                /** The address of the element at this position. */
-                INode** get() const;
-#endif
-                /** True when both iterators point at the same position. */
-                bool operator==(const iterator& other) const;
-                /** True when the iterators point at different positions. */
-                bool operator!=(const iterator& other) const;
-
-              private:
-                INode** m_pElement;
-            };
-
-#ifndef SWIG
-            /** A read-only position in a node_vector. */
-            class OSTREL_API const_iterator
-            {
-              public:
-                /** Creates an iterator that points nowhere. */
-                const_iterator();
-                /** Creates an iterator at an element. */
-                explicit const_iterator(INode* const* pElement);
-                /** The same position, read-only. */
-                const_iterator(const iterator& position);
-                /** The element at this position. */
-                INode* const& operator*() const;
-                /** Moves to the next element. */
-                const_iterator& operator++();
-                /** Moves to the next element; returns the old position. */
-                const_iterator operator++(int);
-                /** The address of the element at this position. */
-                INode* const* get() const;
-                /** True when both iterators point at the same position. */
-                bool operator==(const const_iterator& other) const;
-                /** True when the iterators point at different positions. */
-                bool operator!=(const const_iterator& other) const;
-
-              private:
-                INode* const* m_pElement;
-            };
+            /** The read-only position type of this list. */
+            typedef node_vector_const_iterator const_iterator;
 #endif
 
             /** Creates an empty list. */
@@ -179,6 +186,62 @@ namespace Ostrel
             Impl* m_pImpl;
         };
 
+        /** A position in a value_vector; invalidated when the list changes size. */
+        class OSTREL_API value_vector_iterator
+        {
+          public:
+            /** Creates a position that points nowhere. */
+            value_vector_iterator();
+#ifndef SWIG
+            /** Creates a position at an element. */
+            explicit value_vector_iterator(IValue** pElement);
+            /** The element at this position. */
+            IValue*& operator*() const;
+            /** Moves to the next element. */
+            value_vector_iterator& operator++();
+            /** Moves to the next element; returns the old position. */
+            value_vector_iterator operator++(int);
+            /** The address of the element at this position. */
+            IValue** get() const;
+#endif
+            /** True when both iterators point at the same position. */
+            bool operator==(const value_vector_iterator& other) const;
+            /** True when the iterators point at different positions. */
+            bool operator!=(const value_vector_iterator& other) const;
+
+          private:
+            IValue** m_pElement;
+        };
+
+#ifndef SWIG
+        /** A read-only position in a value_vector. */
+        class OSTREL_API value_vector_const_iterator
+        {
+          public:
+            /** Creates a position that points nowhere. */
+            value_vector_const_iterator();
+            /** Creates a position at an element. */
+            explicit value_vector_const_iterator(IValue* const* pElement);
+            /** The same position, read-only. */
+            value_vector_const_iterator(const value_vector_iterator& position);
+            /** The element at this position. */
+            IValue* const& operator*() const;
+            /** Moves to the next element. */
+            value_vector_const_iterator& operator++();
+            /** Moves to the next element; returns the old position. */
+            value_vector_const_iterator operator++(int);
+            /** The address of the element at this position. */
+            IValue* const* get() const;
+            /** True when both iterators point at the same position. */
+            bool operator==(const value_vector_const_iterator& other) const;
+            /** True when the iterators point at different positions. */
+            bool operator!=(const value_vector_const_iterator& other) const;
+
+          private:
+            IValue* const* m_pElement;
+        };
+#endif
+
         /**
          * A list of values (features), as filled by the node map and by selectors where
          * they return several of them. The list holds borrowed pointers: the values belong
@@ -190,60 +253,11 @@ namespace Ostrel
         class OSTREL_API value_vector
         {
           public:
-            /** A position in a value_vector; invalidated when the list changes size. */
-            class OSTREL_API iterator
-            {
-              public:
-                /** Creates an iterator that points nowhere. */
-                iterator();
+            /** The position type of this list. */
+            typedef value_vector_iterator iterator;
 #ifndef SWIG
-                /** Creates an iterator at an element. */
-                explicit iterator(IValue** pElement);
-                /** The element at this position. */
-                IValue*& operator*() const;
-                /** Moves to the next element. */
-                iterator& operator++();
-                /** Moves to the next element; returns the old position. */
-                iterator operator++(int);
-                /** The address of the element at this position. */
-                IValue** get() const;
-#endif
-                /** True when both iterators point at the same position. */
-                bool operator==(const iterator& other) const;
-                /** True when the iterators point at different positions. */
-                bool operator!=(const iterator& other) const;
-
-              private:
-                IValue** m_pElement;
-            };
-
-#ifndef SWIG
-            /** A read-only position in a value_vector. */
-            class OSTREL_API const_iterator
-            {
-              public:
-                /** Creates an iterator that points nowhere. */
-                const_iterator();
-                /** Creates an iterator at an element. */
-                explicit const_iterator(IValue* const* pElement);
-                /** The same position, read-only. */
-                const_iterator(const iterator& position);
-                /** The element at this position. */
-                IValue* const& operator*() const;
-                /** Moves to the next element. */
-                const_iterator& operator++();
-                /** Moves to the next element; returns the old position. */
-                const_iterator operator++(int);
-                /** The address of the element at this position. */
-                IValue* const* get() const;
-                /** True when both iterators point at the same position. */
-                bool operator==(const const_iterator& other) const;
-                /** True when the iterators point at different positions. */
-                bool operator!=(const const_iterator& other) const;
-
-              private:
-                IValue* const* m_pElement;
-            };
+            /** The read-only position type of this list. */
+            typedef value_vector_const_iterator const_iterator;
 #endif
 
             /** Creates an empty list. */

@@ -181,215 +181,215 @@ namespace Ostrel
 // Both lists have the same members; they are defined once here for a class C whose
 // elements are T*. Only resize differs (value_vector takes the fill value) and is
 // written out below.
-#define OSTREL_DEFINE_POINTER_LIST(C, T)                                                     \
-    C::iterator::iterator() : m_pElement(nullptr)                                            \
-    {                                                                                        \
-    }                                                                                        \
-    C::iterator::iterator(T** pElement) : m_pElement(pElement)                               \
-    {                                                                                        \
-    }                                                                                        \
-    T*& C::iterator::operator*() const                                                       \
-    {                                                                                        \
-        return *m_pElement;                                                                  \
-    }                                                                                        \
-    C::iterator& C::iterator::operator++()                                                   \
-    {                                                                                        \
-        ++m_pElement;                                                                        \
-        return *this;                                                                        \
-    }                                                                                        \
-    C::iterator C::iterator::operator++(int)                                                 \
-    {                                                                                        \
-        iterator old(*this);                                                                 \
-        ++m_pElement;                                                                        \
-        return old;                                                                          \
-    }                                                                                        \
-    T** C::iterator::get() const                                                             \
-    {                                                                                        \
-        return m_pElement;                                                                   \
-    }                                                                                        \
-    bool C::iterator::operator==(const iterator& other) const                                \
-    {                                                                                        \
-        return m_pElement == other.m_pElement;                                               \
-    }                                                                                        \
-    bool C::iterator::operator!=(const iterator& other) const                                \
-    {                                                                                        \
-        return m_pElement != other.m_pElement;                                               \
-    }                                                                                        \
-    C::const_iterator::const_iterator() : m_pElement(nullptr)                                \
-    {                                                                                        \
-    }                                                                                        \
-    C::const_iterator::const_iterator(T* const* pElement) : m_pElement(pElement)             \
-    {                                                                                        \
-    }                                                                                        \
-    C::const_iterator::const_iterator(const iterator& position) : m_pElement(position.get()) \
-    {                                                                                        \
-    }                                                                                        \
-    T* const& C::const_iterator::operator*() const                                           \
-    {                                                                                        \
-        return *m_pElement;                                                                  \
-    }                                                                                        \
-    C::const_iterator& C::const_iterator::operator++()                                       \
-    {                                                                                        \
-        ++m_pElement;                                                                        \
-        return *this;                                                                        \
-    }                                                                                        \
-    C::const_iterator C::const_iterator::operator++(int)                                     \
-    {                                                                                        \
-        const_iterator old(*this);                                                           \
-        ++m_pElement;                                                                        \
-        return old;                                                                          \
-    }                                                                                        \
-    T* const* C::const_iterator::get() const                                                 \
-    {                                                                                        \
-        return m_pElement;                                                                   \
-    }                                                                                        \
-    bool C::const_iterator::operator==(const const_iterator& other) const                    \
-    {                                                                                        \
-        return m_pElement == other.m_pElement;                                               \
-    }                                                                                        \
-    bool C::const_iterator::operator!=(const const_iterator& other) const                    \
-    {                                                                                        \
-        return m_pElement != other.m_pElement;                                               \
-    }                                                                                        \
-    C::C() : m_pImpl(new Impl)                                                               \
-    {                                                                                        \
-    }                                                                                        \
-    C::C(size_t uiSize) : m_pImpl(new Impl)                                                  \
-    {                                                                                        \
-        try                                                                                  \
-        {                                                                                    \
-            m_pImpl->Resize(uiSize, nullptr);                                                \
-        }                                                                                    \
-        catch (...)                                                                          \
-        {                                                                                    \
-            delete m_pImpl;                                                                  \
-            throw;                                                                           \
-        }                                                                                    \
-    }                                                                                        \
-    C::C(const C& other) : m_pImpl(new Impl)                                                 \
-    {                                                                                        \
-        try                                                                                  \
-        {                                                                                    \
-            m_pImpl->items = other.m_pImpl->items;                                           \
-        }                                                                                    \
-        catch (...)                                                                          \
-        {                                                                                    \
-            delete m_pImpl;                                                                  \
-            throw;                                                                           \
-        }                                                                                    \
-    }                                                                                        \
-    C::C(C&& other) : m_pImpl(new Impl)                                                      \
-    {                                                                                        \
-        m_pImpl->items.swap(other.m_pImpl->items);                                           \
-    }                                                                                        \
-    C& C::operator=(const C& other)                                                          \
-    {                                                                                        \
-        if (this != &other)                                                                  \
-        {                                                                                    \
-            m_pImpl->items = other.m_pImpl->items;                                           \
-        }                                                                                    \
-        return *this;                                                                        \
-    }                                                                                        \
-    C& C::operator=(C&& other) noexcept                                                      \
-    {                                                                                        \
-        std::swap(m_pImpl, other.m_pImpl);                                                   \
-        return *this;                                                                        \
-    }                                                                                        \
-    T*& C::operator[](size_t uiIndex)                                                        \
-    {                                                                                        \
-        return m_pImpl->items[uiIndex];                                                      \
-    }                                                                                        \
-    T* const& C::operator[](size_t uiIndex) const                                            \
-    {                                                                                        \
-        return m_pImpl->items[uiIndex];                                                      \
-    }                                                                                        \
-    C::const_iterator C::begin() const                                                       \
-    {                                                                                        \
-        return const_iterator(m_pImpl->items.data());                                        \
-    }                                                                                        \
-    C::const_iterator C::end() const                                                         \
-    {                                                                                        \
-        return const_iterator(m_pImpl->items.data() + m_pImpl->items.size());                \
-    }                                                                                        \
-    C::~C()                                                                                  \
-    {                                                                                        \
-        delete m_pImpl;                                                                      \
-    }                                                                                        \
-    void C::assign(size_t n, T* val)                                                         \
-    {                                                                                        \
-        m_pImpl->Assign(n, val);                                                             \
-    }                                                                                        \
-    void C::clear()                                                                          \
-    {                                                                                        \
-        m_pImpl->items.clear();                                                              \
-    }                                                                                        \
-    void C::pop_back()                                                                       \
-    {                                                                                        \
-        m_pImpl->PopBack();                                                                  \
-    }                                                                                        \
-    T* C::at(size_t uiIndex) const                                                           \
-    {                                                                                        \
-        return m_pImpl->At(uiIndex);                                                         \
-    }                                                                                        \
-    T* C::front() const                                                                      \
-    {                                                                                        \
-        return m_pImpl->Front();                                                             \
-    }                                                                                        \
-    T* C::back() const                                                                       \
-    {                                                                                        \
-        return m_pImpl->Back();                                                              \
-    }                                                                                        \
-    C::iterator C::begin()                                                                   \
-    {                                                                                        \
-        return iterator(m_pImpl->items.data());                                              \
-    }                                                                                        \
-    C::iterator C::end()                                                                     \
-    {                                                                                        \
-        return iterator(m_pImpl->items.data() + m_pImpl->items.size());                      \
-    }                                                                                        \
-    size_t C::size() const                                                                   \
-    {                                                                                        \
-        return m_pImpl->items.size();                                                        \
-    }                                                                                        \
-    size_t C::capacity() const                                                               \
-    {                                                                                        \
-        return m_pImpl->items.capacity();                                                    \
-    }                                                                                        \
-    size_t C::max_size() const                                                               \
-    {                                                                                        \
-        return m_pImpl->items.max_size();                                                    \
-    }                                                                                        \
-    bool C::empty() const                                                                    \
-    {                                                                                        \
-        return m_pImpl->items.empty();                                                       \
-    }                                                                                        \
-    void C::push_back(T* val)                                                                \
-    {                                                                                        \
-        m_pImpl->PushBack(val);                                                              \
-    }                                                                                        \
-    void C::reserve(size_t uiSize)                                                           \
-    {                                                                                        \
-        m_pImpl->Reserve(uiSize);                                                            \
-    }                                                                                        \
-    C::iterator C::erase(iterator pos)                                                       \
-    {                                                                                        \
-        const size_t index = m_pImpl->IndexOf(pos.get(), false, "erase");                    \
-        m_pImpl->EraseAt(index);                                                             \
-        return iterator(m_pImpl->items.data() + index);                                      \
-    }                                                                                        \
-    void C::erase(size_t uiIndex)                                                            \
-    {                                                                                        \
-        m_pImpl->EraseAt(uiIndex);                                                           \
-    }                                                                                        \
-    C::iterator C::insert(iterator pos, T* val)                                              \
-    {                                                                                        \
-        const size_t index = m_pImpl->IndexOf(pos.get(), true, "insert");                    \
-        m_pImpl->InsertAt(index, val, "insert");                                             \
-        return iterator(m_pImpl->items.data() + index);                                      \
-    }                                                                                        \
-    void C::insert(size_t uiIndex, T* val)                                                   \
-    {                                                                                        \
-        m_pImpl->InsertAt(uiIndex, val, "insert");                                           \
+#define OSTREL_DEFINE_POINTER_LIST(C, T)                                                            \
+    C##_iterator::C##_iterator() : m_pElement(nullptr)                                              \
+    {                                                                                               \
+    }                                                                                               \
+    C##_iterator::C##_iterator(T** pElement) : m_pElement(pElement)                                 \
+    {                                                                                               \
+    }                                                                                               \
+    T*& C##_iterator::operator*() const                                                             \
+    {                                                                                               \
+        return *m_pElement;                                                                         \
+    }                                                                                               \
+    C##_iterator& C##_iterator::operator++()                                                        \
+    {                                                                                               \
+        ++m_pElement;                                                                               \
+        return *this;                                                                               \
+    }                                                                                               \
+    C##_iterator C##_iterator::operator++(int)                                                      \
+    {                                                                                               \
+        C##_iterator old(*this);                                                                    \
+        ++m_pElement;                                                                               \
+        return old;                                                                                 \
+    }                                                                                               \
+    T** C##_iterator::get() const                                                                   \
+    {                                                                                               \
+        return m_pElement;                                                                          \
+    }                                                                                               \
+    bool C##_iterator::operator==(const C##_iterator& other) const                                  \
+    {                                                                                               \
+        return m_pElement == other.m_pElement;                                                      \
+    }                                                                                               \
+    bool C##_iterator::operator!=(const C##_iterator& other) const                                  \
+    {                                                                                               \
+        return m_pElement != other.m_pElement;                                                      \
+    }                                                                                               \
+    C##_const_iterator::C##_const_iterator() : m_pElement(nullptr)                                  \
+    {                                                                                               \
+    }                                                                                               \
+    C##_const_iterator::C##_const_iterator(T* const* pElement) : m_pElement(pElement)               \
+    {                                                                                               \
+    }                                                                                               \
+    C##_const_iterator::C##_const_iterator(const C##_iterator& position) : m_pElement(position.get()) \
+    {                                                                                               \
+    }                                                                                               \
+    T* const& C##_const_iterator::operator*() const                                                 \
+    {                                                                                               \
+        return *m_pElement;                                                                         \
+    }                                                                                               \
+    C##_const_iterator& C##_const_iterator::operator++()                                            \
+    {                                                                                               \
+        ++m_pElement;                                                                               \
+        return *this;                                                                               \
+    }                                                                                               \
+    C##_const_iterator C##_const_iterator::operator++(int)                                          \
+    {                                                                                               \
+        C##_const_iterator old(*this);                                                              \
+        ++m_pElement;                                                                               \
+        return old;                                                                                 \
+    }                                                                                               \
+    T* const* C##_const_iterator::get() const                                                       \
+    {                                                                                               \
+        return m_pElement;                                                                          \
+    }                                                                                               \
+    bool C##_const_iterator::operator==(const C##_const_iterator& other) const                      \
+    {                                                                                               \
+        return m_pElement == other.m_pElement;                                                      \
+    }                                                                                               \
+    bool C##_const_iterator::operator!=(const C##_const_iterator& other) const                      \
+    {                                                                                               \
+        return m_pElement != other.m_pElement;                                                      \
+    }                                                                                               \
+    C::C() : m_pImpl(new Impl)                                                                      \
+    {                                                                                               \
+    }                                                                                               \
+    C::C(size_t uiSize) : m_pImpl(new Impl)                                                         \
+    {                                                                                               \
+        try                                                                                         \
+        {                                                                                           \
+            m_pImpl->Resize(uiSize, nullptr);                                                       \
+        }                                                                                           \
+        catch (...)                                                                                 \
+        {                                                                                           \
+            delete m_pImpl;                                                                         \
+            throw;                                                                                  \
+        }                                                                                           \
+    }                                                                                               \
+    C::C(const C& other) : m_pImpl(new Impl)                                                        \
+    {                                                                                               \
+        try                                                                                         \
+        {                                                                                           \
+            m_pImpl->items = other.m_pImpl->items;                                                  \
+        }                                                                                           \
+        catch (...)                                                                                 \
+        {                                                                                           \
+            delete m_pImpl;                                                                         \
+            throw;                                                                                  \
+        }                                                                                           \
+    }                                                                                               \
+    C::C(C&& other) : m_pImpl(new Impl)                                                             \
+    {                                                                                               \
+        m_pImpl->items.swap(other.m_pImpl->items);                                                  \
+    }                                                                                               \
+    C& C::operator=(const C& other)                                                                 \
+    {                                                                                               \
+        if (this != &other)                                                                         \
+        {                                                                                           \
+            m_pImpl->items = other.m_pImpl->items;                                                  \
+        }                                                                                           \
+        return *this;                                                                               \
+    }                                                                                               \
+    C& C::operator=(C&& other) noexcept                                                             \
+    {                                                                                               \
+        std::swap(m_pImpl, other.m_pImpl);                                                          \
+        return *this;                                                                               \
+    }                                                                                               \
+    T*& C::operator[](size_t uiIndex)                                                               \
+    {                                                                                               \
+        return m_pImpl->items[uiIndex];                                                             \
+    }                                                                                               \
+    T* const& C::operator[](size_t uiIndex) const                                                   \
+    {                                                                                               \
+        return m_pImpl->items[uiIndex];                                                             \
+    }                                                                                               \
+    C::const_iterator C::begin() const                                                              \
+    {                                                                                               \
+        return const_iterator(m_pImpl->items.data());                                               \
+    }                                                                                               \
+    C::const_iterator C::end() const                                                                \
+    {                                                                                               \
+        return const_iterator(m_pImpl->items.data() + m_pImpl->items.size());                       \
+    }                                                                                               \
+    C::~C()                                                                                         \
+    {                                                                                               \
+        delete m_pImpl;                                                                             \
+    }                                                                                               \
+    void C::assign(size_t n, T* val)                                                                \
+    {                                                                                               \
+        m_pImpl->Assign(n, val);                                                                    \
+    }                                                                                               \
+    void C::clear()                                                                                 \
+    {                                                                                               \
+        m_pImpl->items.clear();                                                                     \
+    }                                                                                               \
+    void C::pop_back()                                                                              \
+    {                                                                                               \
+        m_pImpl->PopBack();                                                                         \
+    }                                                                                               \
+    T* C::at(size_t uiIndex) const                                                                  \
+    {                                                                                               \
+        return m_pImpl->At(uiIndex);                                                                \
+    }                                                                                               \
+    T* C::front() const                                                                             \
+    {                                                                                               \
+        return m_pImpl->Front();                                                                    \
+    }                                                                                               \
+    T* C::back() const                                                                              \
+    {                                                                                               \
+        return m_pImpl->Back();                                                                     \
+    }                                                                                               \
+    C::iterator C::begin()                                                                          \
+    {                                                                                               \
+        return iterator(m_pImpl->items.data());                                                     \
+    }                                                                                               \
+    C::iterator C::end()                                                                            \
+    {                                                                                               \
+        return iterator(m_pImpl->items.data() + m_pImpl->items.size());                             \
+    }                                                                                               \
+    size_t C::size() const                                                                          \
+    {                                                                                               \
+        return m_pImpl->items.size();                                                               \
+    }                                                                                               \
+    size_t C::capacity() const                                                                      \
+    {                                                                                               \
+        return m_pImpl->items.capacity();                                                           \
+    }                                                                                               \
+    size_t C::max_size() const                                                                      \
+    {                                                                                               \
+        return m_pImpl->items.max_size();                                                           \
+    }                                                                                               \
+    bool C::empty() const                                                                           \
+    {                                                                                               \
+        return m_pImpl->items.empty();                                                              \
+    }                                                                                               \
+    void C::push_back(T* val)                                                                       \
+    {                                                                                               \
+        m_pImpl->PushBack(val);                                                                     \
+    }                                                                                               \
+    void C::reserve(size_t uiSize)                                                                  \
+    {                                                                                               \
+        m_pImpl->Reserve(uiSize);                                                                   \
+    }                                                                                               \
+    C::iterator C::erase(iterator pos)                                                              \
+    {                                                                                               \
+        const size_t index = m_pImpl->IndexOf(pos.get(), false, "erase");                           \
+        m_pImpl->EraseAt(index);                                                                    \
+        return iterator(m_pImpl->items.data() + index);                                             \
+    }                                                                                               \
+    void C::erase(size_t uiIndex)                                                                   \
+    {                                                                                               \
+        m_pImpl->EraseAt(uiIndex);                                                                  \
+    }                                                                                               \
+    C::iterator C::insert(iterator pos, T* val)                                                     \
+    {                                                                                               \
+        const size_t index = m_pImpl->IndexOf(pos.get(), true, "insert");                           \
+        m_pImpl->InsertAt(index, val, "insert");                                                    \
+        return iterator(m_pImpl->items.data() + index);                                             \
+    }                                                                                               \
+    void C::insert(size_t uiIndex, T* val)                                                          \
+    {                                                                                               \
+        m_pImpl->InsertAt(uiIndex, val, "insert");                                                  \
     }
 
         OSTREL_DEFINE_POINTER_LIST(node_vector, INode)
