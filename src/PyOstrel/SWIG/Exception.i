@@ -7,3 +7,7 @@
     return NULL;
   }
 %}
+
+%pythoncode %{
+OstrelException = _PyOstrel.OstrelException
+%}

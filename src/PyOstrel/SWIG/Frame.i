@@ -45,3 +45,17 @@
 // Member getters are not covered by %exception unless asked; a getter reached through an
 // empty handle throws, and must translate like everything else.
 %allowexception;
+
+// Overload selection lets None through for object parameters taken by reference or by
+// value, so that the chosen form reports the precise "invalid null reference" error for
+// its argument instead of a bare overload mismatch.
+%typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER, noblock=1) SWIGTYPE & {
+  void *vptr = 0;
+  int res = SWIG_ConvertPtr($input, &vptr, $descriptor, 0);
+  $1 = SWIG_CheckState(res);
+}
+%typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER, noblock=1) SWIGTYPE {
+  void *vptr = 0;
+  int res = SWIG_ConvertPtr($input, &vptr, $&descriptor, 0);
+  $1 = SWIG_CheckState(res);
+}
