@@ -66,7 +66,9 @@ class TestCvar:
             setattr(ps.cvar, name, 65535)
             assert getattr(ps.cvar, name) == 65535
             # the flat accessors see the same SDK variable
-            assert getattr(ps, name + "_get")() == 65535
+            import _PyOstrel
+
+            assert getattr(_PyOstrel, name + "_get")() == 65535
             for bad, exc in [(65536, OverflowError), (-1, OverflowError), (1.5, TypeError), ("7", TypeError)]:
                 with pytest.raises(exc) as err:
                     setattr(ps.cvar, name, bad)
@@ -125,7 +127,7 @@ def _capsule(abi, feature, endian=1):
         ("_ARRAY_API = _capsule(0x1000009, 0x11, endian=0)", "RuntimeError: FATAL: module compiled as unknown endian"),
         ("_ARRAY_API = _capsule(0x1000009, 0x11, endian=2)", "RuntimeError: FATAL: module compiled as little endian, but detected different endianness at runtime"),
         ("_ARRAY_API = 42", "RuntimeError: _ARRAY_API is not PyCapsule object"),
-        ("pass", "AttributeError: _ARRAY_API not found"),
+        ("pass", "AttributeError: module 'numpy.core._multiarray_umath' has no attribute '_ARRAY_API'"),
     ],
     ids=["abi-2", "api-too-old", "unknown-endian", "big-endian", "not-capsule", "missing"],
 )
@@ -135,7 +137,7 @@ def test_numpy_gate(tmp_path, module_body, printed):
     (tmp_path / "numpy" / "__init__.py").write_text("")
     (core / "__init__.py").write_text("")
     (core / "_multiarray_umath.py").write_text(FAKE_NUMPY + "\n" + module_body + "\n")
-    env = dict(os.environ, PYTHONPATH=str(tmp_path))
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(filter(None, [str(tmp_path), os.environ.get("PYTHONPATH")])))
     proc = run_python(
         textwrap.dedent(
             """
