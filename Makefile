@@ -31,7 +31,7 @@ $(STAMP): requirements-dev.txt pyproject.toml
 # The wheel is built without isolation into a fixed build tree, so a rebuild only
 # recompiles what changed (ccache covers the rest), then installed into .venv.
 build: deps
-	@echo "build: compiling the SDK and the PyOstrel wheel (first time: a few minutes)"
+	@echo "build: SDK and PyOstrel wheel (incremental; a clean build takes a few minutes)"
 	@$(PIP) install -q --no-build-isolation --no-deps \
 	    -C build-dir=$(BUILD) \
 	    -C cmake.define.OSTREL_BUILD_TESTS=ON \
