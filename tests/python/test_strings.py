@@ -129,3 +129,19 @@ class TestGcstring:
         s = ps.gcstring("$(OSTREL_TEST_BYTES)")
         ps.ReplaceEnvironmentVariables(s)
         assert s.c_str() == "\udcffok"
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda ps: ps.gcstring("ab", 10),
+        lambda ps: ps.gcstring().assign("ab", 3),
+        lambda ps: ps.gcstring("abc").find("ab", 0, 5),
+    ],
+)
+def test_counts_beyond_the_text_are_refused(ps, call):
+    with pytest.raises(ps.OstrelException) as err:
+        call(ps)
+    assert ps.OstrelException.errorcode == ps.OSTREL_ERR_GENICAM_OUT_OF_RANGE
+    assert "exceeds" in str(err.value)
+    assert "SWIG/GCString" in ps.OstrelException.fullmessage

@@ -46,16 +46,18 @@
 // empty handle throws, and must translate like everything else.
 %allowexception;
 
-// Overload selection lets None through for object parameters taken by reference or by
-// value, so that the chosen form reports the precise "invalid null reference" error for
-// its argument instead of a bare overload mismatch.
+// Overload selection lets None through for objects taken by non-const reference (the
+// out-parameters: lists and strings the SDK fills), so that the chosen form reports the
+// precise "invalid null reference" error for that argument rather than a bare overload
+// mismatch. Const references keep refusing None during selection, so that comparisons
+// and constructors with a pointer form still pick the pointer form for None.
 %typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER, noblock=1) SWIGTYPE & {
   void *vptr = 0;
   int res = SWIG_ConvertPtr($input, &vptr, $descriptor, 0);
   $1 = SWIG_CheckState(res);
 }
-%typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER, noblock=1) SWIGTYPE {
+%typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER, noblock=1) const SWIGTYPE & {
   void *vptr = 0;
-  int res = SWIG_ConvertPtr($input, &vptr, $&descriptor, 0);
+  int res = SWIG_ConvertPtr($input, &vptr, $descriptor, SWIG_POINTER_NO_NULL);
   $1 = SWIG_CheckState(res);
 }

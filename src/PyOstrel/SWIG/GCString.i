@@ -19,6 +19,39 @@
 %feature("python:maybecall") Ostrel::GenICam::gcstring::operator>;
 %nothread Ostrel::GenICam::gcstring::npos;
 
+// The (text, count) forms read count bytes of the text; from Python the text is a str of
+// known length, so a count beyond it is refused instead of reading past its end.
+%{
+#include <cstring>
+#include <string>
+namespace PyOstrel
+{
+    // Raises OstrelException and returns false when count reaches past the text.
+    inline bool CheckTextCount(const char* pc, size_t count, const char* funcName)
+    {
+        size_t available = pc ? std::strlen(pc) : 0;
+        if (count <= available)
+            return true;
+        std::string msg = "count " + std::to_string(count) + " exceeds the " + std::to_string(available) +
+                          " bytes of the text";
+        RaiseOstrelException(Ostrel::Exception(__LINE__, "SWIG/GCString", funcName, __DATE__, __TIME__,
+                                               msg.c_str(), Ostrel::OSTREL_ERR_GENICAM_OUT_OF_RANGE));
+        return false;
+    }
+}
+%}
+
+%typemap(check) (const char* pc, size_t n) {
+  if (!PyOstrel::CheckTextCount($1, $2, "$symname")) {
+    SWIG_fail;
+  }
+}
+%typemap(check) (const char* pc, size_t offset, size_t count) {
+  if (!PyOstrel::CheckTextCount($1, $3, "$symname")) {
+    SWIG_fail;
+  }
+}
+
 %include "OstrelGenApi/GCString.h"
 
 %extend Ostrel::GenICam::gcstring {
