@@ -1,0 +1,395 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "OstrelGenApi/EnumClasses.h"
+#include "genapi/NodeKinds.h"
+#include "genapi/NodeMapImpl.h"
+#include "genapi/NumberText.h"
+
+namespace Ostrel
+{
+    namespace GenApi
+    {
+        namespace detail
+        {
+            namespace
+            {
+                bool Is(pugi::xml_node el, const char* tag)
+                {
+                    return std::strcmp(el.name(), tag) == 0;
+                }
+
+                EAccessMode VariablesAccess(const FormulaBinding& f)
+                {
+                    // A formula is as usable as the least usable of its variables.
+                    EAccessMode mode = RO;
+                    for (const auto& v : f.Variables())
+                    {
+                        const EAccessMode m = v.second->GetAccessMode();
+                        if (m == NI)
+                            return NI;
+                        if (m == _CycleDetectAccesMode)
+                            return _CycleDetectAccesMode;
+                        if (!IsReadable(m))
+                            mode = NA;
+                    }
+                    return mode;
+                }
+
+                const NodeImpl* VariablesUnconnected(const FormulaBinding& f)
+                {
+                    for (const auto& v : f.Variables())
+                        if (const NodeImpl* r = v.second->UnconnectedRegister())
+                            return r;
+                    return nullptr;
+                }
+            } // namespace
+
+            // ------------------------------------------------------------ SwissKnife
+
+            bool SwissKnifeImpl::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
+            {
+                if (m_formula.ConfigureElement(loader, *this, el))
+                    return true;
+                if (Is(el, "Formula"))
+                    m_formula.SetText(el.child_value());
+                else if (Is(el, "Representation"))
+                {
+                    if (!ERepresentationClass::FromString(GenICam::gcstring(el.child_value()), &m_representation))
+                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown representation '") + el.child_value() + "'", __func__);
+                }
+                else if (Is(el, "Unit"))
+                    m_unit = el.child_value();
+                else if (Is(el, "DisplayNotation"))
+                {
+                    if (!EDisplayNotationClass::FromString(GenICam::gcstring(el.child_value()), &m_notation))
+                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown display notation '") + el.child_value() + "'", __func__);
+                }
+                else if (Is(el, "DisplayPrecision"))
+                    m_precision = loader.Int(*this, el);
+                else
+                    return false;
+                return true;
+            }
+
+            void SwissKnifeImpl::Finish()
+            {
+                if (m_formula.Text().empty())
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "has no Formula", __func__);
+                m_formula.Compile(*this, nullptr, m_kind == Kind::IntSwissKnife);
+            }
+
+            void SwissKnifeImpl::InvalidateOwn()
+            {
+                NodeImpl::InvalidateOwn();
+                m_valid = false;
+            }
+
+            EAccessMode SwissKnifeImpl::OwnAccessMode()
+            {
+                return VariablesAccess(m_formula);
+            }
+
+            const NodeImpl* SwissKnifeImpl::UnconnectedRegister() const
+            {
+                return VariablesUnconnected(m_formula);
+            }
+
+            void SwissKnifeImpl::Evaluate(bool ignoreCache)
+            {
+                ValueBusyGuard busy(*this);
+                if (m_pMap != nullptr)
+                    CheckReadable(__func__);
+                if (m_kind == Kind::IntSwissKnife)
+                {
+                    m_cachedInt = m_formula.EvaluateInt(*this, ignoreCache);
+                    m_cachedFloat = static_cast<double>(m_cachedInt);
+                }
+                else
+                {
+                    m_cachedFloat = m_formula.EvaluateFloat(*this, ignoreCache);
+                    m_cachedInt = std::isfinite(m_cachedFloat) && std::fabs(m_cachedFloat) < 9.2e18 ? static_cast<int64_t>(m_cachedFloat) : 0;
+                }
+                m_valid = ValueCacheAllowed();
+            }
+
+            int64_t SwissKnifeImpl::GetInt(bool, bool ignoreCache)
+            {
+                if (m_kind == Kind::SwissKnife)
+                    WrongKind("an integer", __func__);
+                if (!m_valid || ignoreCache)
+                    Evaluate(ignoreCache);
+                return m_cachedInt;
+            }
+
+            double SwissKnifeImpl::GetFloat(bool, bool ignoreCache)
+            {
+                if (m_kind == Kind::IntSwissKnife)
+                    WrongKind("a float", __func__);
+                if (!m_valid || ignoreCache)
+                    Evaluate(ignoreCache);
+                return m_cachedFloat;
+            }
+
+            ERepresentation SwissKnifeImpl::GetRepresentation()
+            {
+                return m_representation == _UndefinedRepresentation ? PureNumber : m_representation;
+            }
+
+            std::string SwissKnifeImpl::ToString(bool verify, bool ignoreCache)
+            {
+                if (m_kind == Kind::IntSwissKnife)
+                    return IntegerToText(GetInt(verify, ignoreCache), GetRepresentation());
+                return FloatToText(GetFloat(verify, ignoreCache), m_notation, m_precision);
+            }
+
+            // ------------------------------------------------------------ Converter
+
+            bool ConverterImpl::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
+            {
+                if (m_to.ConfigureElement(loader, *this, el))
+                    return true;
+                if (Is(el, "FormulaTo"))
+                    m_to.SetText(el.child_value());
+                else if (Is(el, "FormulaFrom"))
+                    m_from.SetText(el.child_value());
+                else if (Is(el, "pValue"))
+                {
+                    m_pValue = loader.Ref(*this, el);
+                    loader.Reads(*this, m_pValue);
+                    loader.Writes(*this, m_pValue);
+                }
+                else if (Is(el, "Slope"))
+                {
+                    if (!ESlopeClass::FromString(GenICam::gcstring(el.child_value()), &m_slope))
+                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown slope '") + el.child_value() + "'", __func__);
+                }
+                else if (Is(el, "Representation"))
+                {
+                    if (!ERepresentationClass::FromString(GenICam::gcstring(el.child_value()), &m_representation))
+                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown representation '") + el.child_value() + "'", __func__);
+                }
+                else if (Is(el, "Unit"))
+                    m_unit = el.child_value();
+                else if (Is(el, "DisplayNotation"))
+                {
+                    if (!EDisplayNotationClass::FromString(GenICam::gcstring(el.child_value()), &m_notation))
+                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown display notation '") + el.child_value() + "'", __func__);
+                }
+                else if (Is(el, "DisplayPrecision"))
+                    m_precision = loader.Int(*this, el);
+                else if (Is(el, "IsLinear"))
+                    return true;
+                else
+                    return false;
+                return true;
+            }
+
+            void ConverterImpl::Finish()
+            {
+                if (m_pValue == nullptr)
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "has no pValue", __func__);
+                if (m_to.Text().empty() || m_from.Text().empty())
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "needs both FormulaTo and FormulaFrom", __func__);
+                m_from.ShareDefinitions(m_to);
+                m_to.Compile(*this, "FROM", false);
+                m_from.Compile(*this, "TO", false);
+            }
+
+            void ConverterImpl::InvalidateOwn()
+            {
+                NodeImpl::InvalidateOwn();
+                m_valid = false;
+            }
+
+            EAccessMode ConverterImpl::OwnAccessMode()
+            {
+                const EAccessMode vars = VariablesAccess(m_to);
+                if (vars == NI || vars == NA || vars == _CycleDetectAccesMode)
+                    return vars;
+                return m_pValue->GetAccessMode();
+            }
+
+            const NodeImpl* ConverterImpl::UnconnectedRegister() const
+            {
+                if (const NodeImpl* r = m_pValue->UnconnectedRegister())
+                    return r;
+                return VariablesUnconnected(m_to);
+            }
+
+            double ConverterImpl::From(double raw, bool ignoreCache)
+            {
+                return m_from.EvaluateFloat(*this, ignoreCache, raw);
+            }
+
+            double ConverterImpl::To(double value, bool ignoreCache)
+            {
+                return m_to.EvaluateFloat(*this, ignoreCache, value);
+            }
+
+            double ConverterImpl::GetFloat(bool verify, bool ignoreCache)
+            {
+                if (m_valid && !ignoreCache && !verify)
+                    return m_cached;
+                ValueBusyGuard busy(*this);
+                CheckReadable(__func__);
+                double value = From(m_pValue->ReadAsFloat(ignoreCache), ignoreCache);
+                if (m_kind == Kind::IntConverter)
+                    value = static_cast<double>(static_cast<int64_t>(std::llround(value)));
+                m_cached = value;
+                m_valid = ValueCacheAllowed();
+                return value;
+            }
+
+            void ConverterImpl::SetFloat(double value, bool verify)
+            {
+                ValueBusyGuard busy(*this);
+                CheckWritable(__func__);
+                if (verify)
+                {
+                    double lo, hi;
+                    Bounds(lo, hi);
+                    if (!(value >= lo && value <= hi))
+                        Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                            "value " + FloatToText(value, fnAutomatic, 6) + " is outside " + FloatToText(lo, fnAutomatic, 6) + " to " +
+                                FloatToText(hi, fnAutomatic, 6),
+                            __func__);
+                }
+                const double raw = To(value, false);
+                if (m_pValue->IsFloatValued())
+                    m_pValue->SetFloat(raw, verify);
+                else
+                {
+                    if (!(std::fabs(raw) < 9.2e18))
+                        Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "the converted value does not fit '" + m_pValue->Name() + "'", __func__);
+                    m_pValue->SetInt(static_cast<int64_t>(std::llround(raw)), verify);
+                }
+                m_valid = false;
+                AfterWrite();
+            }
+
+            void ConverterImpl::Bounds(double& lo, double& hi)
+            {
+                CheckReadable(__func__);
+                // The bounds of pValue mapped through FormulaFrom; an increasing formula keeps
+                // their order, a decreasing one swaps them, and otherwise both ends decide.
+                double rawLo, rawHi;
+                if (m_pValue->IsFloatValued())
+                {
+                    rawLo = m_pValue->GetFloatMin();
+                    rawHi = m_pValue->GetFloatMax();
+                }
+                else
+                {
+                    rawLo = static_cast<double>(m_pValue->GetIntMin());
+                    rawHi = static_cast<double>(m_pValue->GetIntMax());
+                }
+                const double a = From(rawLo, false), b = From(rawHi, false);
+                if (m_slope == Increasing)
+                {
+                    lo = a;
+                    hi = b;
+                }
+                else if (m_slope == Decreasing)
+                {
+                    lo = b;
+                    hi = a;
+                }
+                else
+                {
+                    lo = std::min(a, b);
+                    hi = std::max(a, b);
+                }
+                lo = std::max(lo, m_imposedMin);
+                hi = std::min(hi, m_imposedMax);
+            }
+
+            double ConverterImpl::GetFloatMin()
+            {
+                double lo, hi;
+                Bounds(lo, hi);
+                return lo;
+            }
+
+            double ConverterImpl::GetFloatMax()
+            {
+                double lo, hi;
+                Bounds(lo, hi);
+                return hi;
+            }
+
+            namespace
+            {
+                int64_t ClampToInt(double d)
+                {
+                    if (!(d > -9.2233720368547758e18))
+                        return INT64_MIN;
+                    if (!(d < 9.2233720368547758e18))
+                        return INT64_MAX;
+                    return static_cast<int64_t>(std::llround(d));
+                }
+            } // namespace
+
+            int64_t ConverterImpl::GetInt(bool verify, bool ignoreCache)
+            {
+                if (m_kind == Kind::Converter)
+                    WrongKind("an integer", __func__);
+                return ClampToInt(GetFloat(verify, ignoreCache));
+            }
+
+            void ConverterImpl::SetInt(int64_t value, bool verify)
+            {
+                if (m_kind == Kind::Converter)
+                    WrongKind("an integer", __func__);
+                SetFloat(static_cast<double>(value), verify);
+            }
+
+            int64_t ConverterImpl::GetIntMin()
+            {
+                if (m_kind == Kind::Converter)
+                    WrongKind("an integer", __func__);
+                return ClampToInt(GetFloatMin());
+            }
+
+            int64_t ConverterImpl::GetIntMax()
+            {
+                if (m_kind == Kind::Converter)
+                    WrongKind("an integer", __func__);
+                return ClampToInt(GetFloatMax());
+            }
+
+            ERepresentation ConverterImpl::GetRepresentation()
+            {
+                if (m_representation == _UndefinedRepresentation && m_pValue->GetKind() != Kind::Enumeration &&
+                    m_pValue->GetKind() != Kind::Boolean)
+                    return m_pValue->GetRepresentation();
+                return m_representation == _UndefinedRepresentation ? PureNumber : m_representation;
+            }
+
+            std::string ConverterImpl::ToString(bool verify, bool ignoreCache)
+            {
+                if (m_kind == Kind::IntConverter)
+                    return IntegerToText(GetInt(verify, ignoreCache), GetRepresentation());
+                return FloatToText(GetFloat(verify, ignoreCache), m_notation, m_precision);
+            }
+
+            void ConverterImpl::FromString(const std::string& text, bool verify)
+            {
+                if (m_kind == Kind::IntConverter)
+                {
+                    int64_t value;
+                    if (!TextToInteger(text, value))
+                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not an integer", __func__);
+                    SetInt(value, verify);
+                    return;
+                }
+                double value;
+                if (!TextToFloat(text, value))
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not a number", __func__);
+                SetFloat(value, verify);
+            }
+        } // namespace detail
+    } // namespace GenApi
+} // namespace Ostrel

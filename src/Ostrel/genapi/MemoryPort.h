@@ -1,0 +1,57 @@
+#ifndef OSTREL_GENAPI_MEMORYPORT_H
+#define OSTREL_GENAPI_MEMORYPORT_H
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "OstrelGenApi/IPort.h"
+
+namespace Ostrel
+{
+    namespace GenApi
+    {
+        /**
+         * A port over a block of memory: the registers of a simulated device, a chunk or an
+         * event payload copied out of a buffer, or a test fixture. Accesses outside the block
+         * fail with Ostrel::Exception naming the address range.
+         */
+        class MemoryPort : public IPort
+        {
+          public:
+            /**
+             * Creates a port over size bytes of zeros starting at base.
+             *
+             * @param size The number of bytes.
+             * @param base The address of the first byte.
+             */
+            explicit MemoryPort(size_t size = 0, int64_t base = 0);
+            virtual ~MemoryPort();
+
+            EAccessMode GetAccessMode() const override;
+            void Read(void* pBuffer, int64_t Address, int64_t Length) override;
+            void Write(const void* pBuffer, int64_t Address, int64_t Length) override;
+
+            /** Sets what GetAccessMode reports (RW by default). */
+            void SetAccessMode(EAccessMode mode);
+            /** Replaces the content; the block keeps its base address. */
+            void Assign(const void* pData, size_t size);
+            /** The content. */
+            std::vector<uint8_t> Content() const;
+            /** Number of Read and Write calls so far (for tests of caching). */
+            uint64_t ReadCount() const;
+            uint64_t WriteCount() const;
+
+          private:
+            void Check(const void* pBuffer, int64_t Address, int64_t Length, const char* func) const;
+            mutable std::mutex m_mutex;
+            std::vector<uint8_t> m_memory;
+            int64_t m_base;
+            EAccessMode m_access = RW;
+            uint64_t m_reads = 0;
+            uint64_t m_writes = 0;
+        };
+    } // namespace GenApi
+} // namespace Ostrel
+
+#endif

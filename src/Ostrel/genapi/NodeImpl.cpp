@@ -1,0 +1,519 @@
+#include "genapi/NodeImpl.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "OstrelGenApi/EnumClasses.h"
+#include "genapi/NodeMapImpl.h"
+
+namespace Ostrel
+{
+    namespace GenApi
+    {
+        namespace detail
+        {
+            namespace
+            {
+                // Nested evaluations deeper than this are a broken description (a chain of
+                // formulas this long does not occur in practice); refusing them keeps the
+                // stack safe whatever the XML says.
+                constexpr int kMaxEvaluationDepth = 200;
+                thread_local int evaluationDepth = 0;
+
+                const char* const kKindNames[] = {"Node", "Category", "Integer", "IntReg", "MaskedIntReg", "StructEntry",
+                    "IntConverter", "IntSwissKnife", "Float", "FloatReg", "Converter", "SwissKnife", "Boolean", "Command",
+                    "Enumeration", "EnumEntry", "String", "StringReg", "Register", "Port", "ConfRom", "TextDesc", "IntKey",
+                    "AdvFeatureLock", "SmartFeature"};
+            } // namespace
+
+            const char* KindName(Kind kind)
+            {
+                return kKindNames[static_cast<int>(kind)];
+            }
+
+            void ThrowForNode(const std::string& nodeName, Error code, const std::string& message, const char* func)
+            {
+                const std::string text = "node '" + nodeName + "': " + message;
+                throw ::Ostrel::Exception(__LINE__, __FILE__, func, text.c_str(), code);
+            }
+
+            DepthGuard::DepthGuard(const Node::NodeImpl& node)
+            {
+                if (evaluationDepth >= kMaxEvaluationDepth)
+                    node.Fail(OSTREL_ERR_GENICAM_RUN_TIME,
+                        "evaluation nested more than " + std::to_string(kMaxEvaluationDepth) +
+                            " levels deep; the description's references are too deep or circular",
+                        __func__);
+                ++evaluationDepth;
+            }
+
+            DepthGuard::~DepthGuard()
+            {
+                --evaluationDepth;
+            }
+        } // namespace detail
+
+        using detail::Kind;
+
+        Node::NodeImpl::ValueBusyGuard::ValueBusyGuard(NodeImpl& node) : m_node(node), m_depth(node)
+        {
+            if (node.m_valueBusy)
+            {
+                // The depth guard's destructor runs when the constructor throws.
+                node.Fail(OSTREL_ERR_GENICAM_RUN_TIME,
+                    "the value depends on itself (a cycle of references in the description)", __func__);
+            }
+            node.m_valueBusy = true;
+        }
+
+        Node::NodeImpl::NodeImpl(detail::NodeMapImpl& map, std::string name, Kind kind)
+            : m_pMap(&map), m_name(std::move(name)), m_kind(kind)
+        {
+        }
+
+        Node::NodeImpl::~NodeImpl() = default;
+
+        detail::NodeMapImpl& Node::NodeImpl::Map() const
+        {
+            if (m_pMap == nullptr)
+                Fail(OSTREL_ERR_GENICAM_LOGICAL, "the node map this node belonged to has been destroyed or cleared", __func__);
+            return *m_pMap;
+        }
+
+        void Node::NodeImpl::Fail(Error code, const std::string& message, const char* func) const
+        {
+            detail::ThrowForNode(m_name, code, message, func);
+        }
+
+        void Node::NodeImpl::WrongKind(const char* wanted, const char* func) const
+        {
+            Fail(OSTREL_ERR_GENICAM_LOGICAL,
+                std::string("is a ") + detail::KindName(m_kind) + " node, not " + wanted, func);
+        }
+
+        // ---------------------------------------------------------------- description
+
+        GenICam::gcstring Node::NodeImpl::GetName(bool fullQualified) const
+        {
+            if (!fullQualified)
+                return GenICam::gcstring(m_name.c_str(), m_name.size());
+            std::string full = (m_nameSpace == Standard ? "Std::" : "Cust::") + m_name;
+            return GenICam::gcstring(full);
+        }
+
+        EVisibility Node::NodeImpl::GetVisibility() const
+        {
+            if (m_userVisibility != _UndefinedVisibility)
+                return Combine(m_visibility, m_userVisibility);
+            return m_visibility;
+        }
+
+        namespace
+        {
+            // Descriptive texts are read from the description on demand, which keeps
+            // loading fast; a StructEntry inherits what its StructReg says.
+            GenICam::gcstring ChildText(pugi::xml_node own, pugi::xml_node outer, const char* element)
+            {
+                pugi::xml_node el = own.child(element);
+                if (!el && outer)
+                    el = outer.child(element);
+                return GenICam::gcstring(el.child_value());
+            }
+        } // namespace
+
+        GenICam::gcstring Node::NodeImpl::GetToolTip() const
+        {
+            return ChildText(m_xml, m_xmlOuter, "ToolTip");
+        }
+
+        GenICam::gcstring Node::NodeImpl::GetDescription() const
+        {
+            return ChildText(m_xml, m_xmlOuter, "Description");
+        }
+
+        GenICam::gcstring Node::NodeImpl::GetDisplayName() const
+        {
+            pugi::xml_node el = m_xml.child("DisplayName");
+            if (el)
+                return GenICam::gcstring(el.child_value());
+            return GenICam::gcstring(m_name.c_str(), m_name.size());
+        }
+
+        GenICam::gcstring Node::NodeImpl::GetDocuURL() const
+        {
+            return ChildText(m_xml, m_xmlOuter, "DocuURL");
+        }
+
+        GenICam::gcstring Node::NodeImpl::GetEventID() const
+        {
+            return ChildText(m_xml, m_xmlOuter, "EventID");
+        }
+
+        void Node::NodeImpl::GetPropertyNames(GenICam::gcstring_vector& names) const
+        {
+            std::vector<std::string> seen;
+            auto add = [&](const char* name) {
+                if (std::find(seen.begin(), seen.end(), name) == seen.end())
+                {
+                    seen.emplace_back(name);
+                    names.push_back(GenICam::gcstring(name));
+                }
+            };
+            add("Name");
+            add("NameSpace");
+            for (pugi::xml_node outer : {m_xmlOuter, m_xml})
+            {
+                if (!outer)
+                    continue;
+                for (pugi::xml_node el : outer.children())
+                {
+                    if (el.type() != pugi::node_element || std::strcmp(el.name(), "StructEntry") == 0 ||
+                        std::strcmp(el.name(), "EnumEntry") == 0)
+                        continue;
+                    add(el.name());
+                }
+            }
+        }
+
+        bool Node::NodeImpl::GetProperty(const std::string& name, std::string& value, std::string& attribute) const
+        {
+            value.clear();
+            attribute.clear();
+            if (name == "Name")
+            {
+                value = m_name;
+                return true;
+            }
+            if (name == "NameSpace")
+            {
+                value = m_nameSpace == Standard ? "Standard" : "Custom";
+                return true;
+            }
+            bool found = false;
+            // Elements may repeat (pSelected, pInvalidator, Address ...): their values are
+            // joined with tabs, as are their attributes.
+            for (pugi::xml_node outer : {m_xmlOuter, m_xml})
+            {
+                if (!outer)
+                    continue;
+                for (pugi::xml_node el : outer.children(name.c_str()))
+                {
+                    if (found)
+                    {
+                        value += '\t';
+                        attribute += '\t';
+                    }
+                    found = true;
+                    value += el.child_value();
+                    bool firstAttr = true;
+                    for (pugi::xml_attribute a : el.attributes())
+                    {
+                        if (!firstAttr)
+                            attribute += ' ';
+                        firstAttr = false;
+                        attribute += a.name();
+                        attribute += '=';
+                        attribute += a.value();
+                    }
+                }
+            }
+            return found;
+        }
+
+        // ---------------------------------------------------------------- links
+
+        void Node::NodeImpl::AddParent(NodeImpl* parent)
+        {
+            if (std::find(m_parents.begin(), m_parents.end(), parent) == m_parents.end())
+                m_parents.push_back(parent);
+        }
+
+        void Node::NodeImpl::GetChildren(std::vector<NodeImpl*>& out, ELinkType linkType) const
+        {
+            switch (linkType)
+            {
+            case ctParentNodes:
+                out.insert(out.end(), m_parents.begin(), m_parents.end());
+                break;
+            case ctReadingChildren:
+                out.insert(out.end(), m_readChildren.begin(), m_readChildren.end());
+                break;
+            case ctWritingChildren:
+                out.insert(out.end(), m_writeChildren.begin(), m_writeChildren.end());
+                break;
+            case ctInvalidatingChildren:
+                out.insert(out.end(), m_invalidators.begin(), m_invalidators.end());
+                break;
+            case ctDependingNodes:
+                out.insert(out.end(), const_cast<NodeImpl*>(this)->Dependents().begin(),
+                    const_cast<NodeImpl*>(this)->Dependents().end());
+                break;
+            case ctTerminalNodes:
+            {
+                // The nodes at the bottom of the writing links: where a write ends up.
+                std::vector<const NodeImpl*> stack{this};
+                std::vector<const NodeImpl*> seen;
+                while (!stack.empty())
+                {
+                    const NodeImpl* n = stack.back();
+                    stack.pop_back();
+                    if (std::find(seen.begin(), seen.end(), n) != seen.end())
+                        continue;
+                    seen.push_back(n);
+                    if (n->m_writeChildren.empty())
+                    {
+                        if (n != this)
+                            out.push_back(const_cast<NodeImpl*>(n));
+                        continue;
+                    }
+                    for (NodeImpl* c : n->m_writeChildren)
+                        stack.push_back(c);
+                }
+                break;
+            }
+            }
+        }
+
+        const std::vector<Node::NodeImpl*>& Node::NodeImpl::Dependents()
+        {
+            if (m_dependentsKnown)
+                return m_dependents;
+            // Breadth-first over the reversed reading links and the pInvalidator links.
+            std::vector<NodeImpl*> result;
+            std::vector<NodeImpl*> frontier{this};
+            std::vector<bool> dummy;
+            auto seen = [&](NodeImpl* n) { return n == this || std::find(result.begin(), result.end(), n) != result.end(); };
+            while (!frontier.empty())
+            {
+                NodeImpl* n = frontier.back();
+                frontier.pop_back();
+                for (const std::vector<NodeImpl*>* links : {&n->m_parents, &n->m_invalidates})
+                    for (NodeImpl* p : *links)
+                        if (!seen(p))
+                        {
+                            result.push_back(p);
+                            frontier.push_back(p);
+                        }
+            }
+            m_dependents.swap(result);
+            m_dependentsKnown = true;
+            return m_dependents;
+        }
+
+        // ---------------------------------------------------------------- access mode
+
+        bool Node::NodeImpl::IsTrue()
+        {
+            if (!IsReadable(GetAccessMode()))
+                return false;
+            return ReadAsInt(false) != 0;
+        }
+
+        EAccessMode Node::NodeImpl::GetAccessMode()
+        {
+            if (m_cachedAccess != _UndefinedAccesMode)
+                return m_cachedAccess;
+            if (m_accessBusy)
+                return _CycleDetectAccesMode;
+            if (m_pMap == nullptr)
+                return NI;
+            m_accessBusy = true;
+            EAccessMode mode;
+            try
+            {
+                detail::DepthGuard depth(*this);
+                if (m_pIsImplemented != nullptr && !m_pIsImplemented->IsTrue())
+                    mode = NI;
+                else
+                {
+                    mode = OwnAccessMode();
+                    if (mode != NI && mode != _CycleDetectAccesMode)
+                    {
+                        if (m_pIsAvailable != nullptr && m_pIsAvailable->GetAccessMode() == NI)
+                            mode = NI;
+                        else if (m_pIsAvailable != nullptr && !m_pIsAvailable->IsTrue())
+                            mode = NA;
+                        else if (m_pIsLocked != nullptr && IsWritable(mode) && m_pIsLocked->IsTrue())
+                            mode = Combine(mode, RO);
+                        mode = Combine(mode, m_xmlImposedAccess);
+                        mode = Combine(mode, m_userImposedAccess);
+                    }
+                }
+            }
+            catch (const ::Ostrel::Exception&)
+            {
+                // A node whose state cannot be determined (a register that cannot be read
+                // for its pIsAvailable, say) cannot be used either.
+                mode = NA;
+            }
+            m_accessBusy = false;
+            if (mode != _CycleDetectAccesMode && IsAccessModeCacheable() == Yes)
+                m_cachedAccess = mode;
+            return mode;
+        }
+
+        void Node::NodeImpl::ImposeAccessMode(EAccessMode mode)
+        {
+            m_userImposedAccess = mode;
+            m_cachedAccess = _UndefinedAccesMode;
+            for (NodeImpl* d : Dependents())
+                d->m_cachedAccess = _UndefinedAccesMode;
+        }
+
+        ECachingMode Node::NodeImpl::GetCachingMode()
+        {
+            if (m_effectiveCaching >= 0)
+                return static_cast<ECachingMode>(m_effectiveCaching);
+            ECachingMode mode = OwnCachingMode();
+            if (m_cachingBusy)
+                return mode;
+            m_cachingBusy = true;
+            for (NodeImpl* c : m_readChildren)
+                if (c->GetCachingMode() == NoCache)
+                    mode = NoCache;
+            m_cachingBusy = false;
+            m_effectiveCaching = static_cast<int8_t>(mode);
+            return mode;
+        }
+
+        EYesNo Node::NodeImpl::IsAccessModeCacheable()
+        {
+            for (NodeImpl* n : {m_pIsImplemented, m_pIsAvailable, m_pIsLocked})
+                if (n != nullptr && n->GetCachingMode() == NoCache)
+                    return No;
+            return GetCachingMode() == NoCache ? No : Yes;
+        }
+
+        bool Node::NodeImpl::ValueCacheAllowed()
+        {
+            return GetCachingMode() != NoCache && m_pollingTime < 0;
+        }
+
+        void Node::NodeImpl::InvalidateOwn()
+        {
+            m_cachedAccess = _UndefinedAccesMode;
+        }
+
+        void Node::NodeImpl::AfterWrite()
+        {
+            detail::NodeMapImpl& map = Map();
+            m_cachedAccess = _UndefinedAccesMode;
+            map.QueueNotification(this);
+            for (NodeImpl* d : Dependents())
+            {
+                d->InvalidateOwn();
+                map.QueueNotification(d);
+            }
+        }
+
+        void Node::NodeImpl::CheckReadable(const char* func)
+        {
+            const EAccessMode mode = GetAccessMode();
+            if (!IsReadable(mode))
+                Fail(OSTREL_ERR_GENICAM_ACCESS,
+                    "is not readable (access mode " + EAccessModeClass::ToString(mode).str() + ")", func);
+        }
+
+        void Node::NodeImpl::CheckWritable(const char* func)
+        {
+            const EAccessMode mode = GetAccessMode();
+            if (!IsWritable(mode))
+                Fail(OSTREL_ERR_GENICAM_ACCESS,
+                    "is not writable (access mode " + EAccessModeClass::ToString(mode).str() + ")", func);
+        }
+
+        int64_t Node::NodeImpl::ReadAsInt(bool ignoreCache)
+        {
+            if (IsFloatValued())
+            {
+                const double d = GetFloat(false, ignoreCache);
+                if (!(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18))
+                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + std::to_string(d) + " does not fit a 64-bit integer", __func__);
+                return static_cast<int64_t>(d);
+            }
+            if (m_kind == Kind::Boolean)
+                return GetBool(false, ignoreCache) ? 1 : 0;
+            return GetInt(false, ignoreCache);
+        }
+
+        double Node::NodeImpl::ReadAsFloat(bool ignoreCache)
+        {
+            if (IsFloatValued())
+                return GetFloat(false, ignoreCache);
+            return static_cast<double>(ReadAsInt(ignoreCache));
+        }
+
+        int64_t Node::NodeImpl::EvalInt(const detail::Operand& op, bool ignoreCache)
+        {
+            if (op.node != nullptr)
+                return op.node->ReadAsInt(ignoreCache);
+            return op.i;
+        }
+
+        double Node::NodeImpl::EvalFloat(const detail::Operand& op, bool ignoreCache)
+        {
+            if (op.node != nullptr)
+                return op.node->ReadAsFloat(ignoreCache);
+            return op.d;
+        }
+
+        // ---------------------------------------------------------------- defaults
+
+        int64_t Node::NodeImpl::GetInt(bool, bool) { WrongKind("an integer", __func__); }
+        void Node::NodeImpl::SetInt(int64_t, bool) { WrongKind("an integer", __func__); }
+        int64_t Node::NodeImpl::GetIntMin() { WrongKind("an integer", __func__); }
+        int64_t Node::NodeImpl::GetIntMax() { WrongKind("an integer", __func__); }
+        int64_t Node::NodeImpl::GetIntInc() { WrongKind("an integer", __func__); }
+        EIncMode Node::NodeImpl::GetIntIncMode() { WrongKind("an integer", __func__); }
+        std::vector<int64_t> Node::NodeImpl::GetIntValidValues(bool) { WrongKind("an integer", __func__); }
+        void Node::NodeImpl::ImposeIntMin(int64_t) { WrongKind("an integer", __func__); }
+        void Node::NodeImpl::ImposeIntMax(int64_t) { WrongKind("an integer", __func__); }
+        double Node::NodeImpl::GetFloat(bool, bool) { WrongKind("a float", __func__); }
+        void Node::NodeImpl::SetFloat(double, bool) { WrongKind("a float", __func__); }
+        double Node::NodeImpl::GetFloatMin() { WrongKind("a float", __func__); }
+        double Node::NodeImpl::GetFloatMax() { WrongKind("a float", __func__); }
+        bool Node::NodeImpl::HasFloatInc() { WrongKind("a float", __func__); }
+        double Node::NodeImpl::GetFloatInc() { WrongKind("a float", __func__); }
+        EIncMode Node::NodeImpl::GetFloatIncMode() { WrongKind("a float", __func__); }
+        std::vector<double> Node::NodeImpl::GetFloatValidValues(bool) { WrongKind("a float", __func__); }
+        EDisplayNotation Node::NodeImpl::GetDisplayNotation() const { WrongKind("a float", __func__); }
+        int64_t Node::NodeImpl::GetDisplayPrecision() const { WrongKind("a float", __func__); }
+        void Node::NodeImpl::ImposeFloatMin(double) { WrongKind("a float", __func__); }
+        void Node::NodeImpl::ImposeFloatMax(double) { WrongKind("a float", __func__); }
+        ERepresentation Node::NodeImpl::GetRepresentation() { WrongKind("a number", __func__); }
+        std::string Node::NodeImpl::GetUnit() const { WrongKind("a number", __func__); }
+        bool Node::NodeImpl::GetBool(bool, bool) { WrongKind("a boolean", __func__); }
+        void Node::NodeImpl::SetBool(bool, bool) { WrongKind("a boolean", __func__); }
+        std::string Node::NodeImpl::GetString(bool, bool) { WrongKind("a string", __func__); }
+        void Node::NodeImpl::SetString(const std::string&, bool) { WrongKind("a string", __func__); }
+        int64_t Node::NodeImpl::GetMaxLength() { WrongKind("a string", __func__); }
+        void Node::NodeImpl::Execute(bool) { WrongKind("a command", __func__); }
+        bool Node::NodeImpl::IsDone(bool) { WrongKind("a command", __func__); }
+        void Node::NodeImpl::GetSymbolics(std::vector<std::string>&) { WrongKind("an enumeration", __func__); }
+        void Node::NodeImpl::GetEntries(std::vector<NodeImpl*>&) { WrongKind("an enumeration", __func__); }
+        Node::NodeImpl* Node::NodeImpl::GetEntryByName(const char*) { WrongKind("an enumeration", __func__); }
+        Node::NodeImpl* Node::NodeImpl::GetEntryByValue(int64_t) { WrongKind("an enumeration", __func__); }
+        Node::NodeImpl* Node::NodeImpl::GetCurrentEntry(bool, bool) { WrongKind("an enumeration", __func__); }
+        int64_t Node::NodeImpl::GetEntryValue() { WrongKind("an enumeration entry", __func__); }
+        std::string Node::NodeImpl::GetSymbolic() const { WrongKind("an enumeration entry", __func__); }
+        double Node::NodeImpl::GetNumericValue() { WrongKind("an enumeration entry", __func__); }
+        bool Node::NodeImpl::IsSelfClearing() { WrongKind("an enumeration entry", __func__); }
+        void Node::NodeImpl::GetFeatures(std::vector<NodeImpl*>&) { WrongKind("a category", __func__); }
+        void Node::NodeImpl::GetRegister(uint8_t*, int64_t, bool, bool) { WrongKind("a register", __func__); }
+        void Node::NodeImpl::SetRegister(const uint8_t*, int64_t, bool) { WrongKind("a register", __func__); }
+        int64_t Node::NodeImpl::GetRegisterLength() { WrongKind("a register", __func__); }
+        int64_t Node::NodeImpl::GetRegisterAddress() { WrongKind("a register", __func__); }
+        void Node::NodeImpl::PortRead(void*, int64_t, int64_t) { WrongKind("a port", __func__); }
+        void Node::NodeImpl::PortWrite(const void*, int64_t, int64_t) { WrongKind("a port", __func__); }
+
+        std::string Node::NodeImpl::ToString(bool, bool)
+        {
+            Fail(OSTREL_ERR_GENICAM_LOGICAL, std::string("a ") + detail::KindName(m_kind) + " node has no value to convert to text", __func__);
+        }
+
+        void Node::NodeImpl::FromString(const std::string&, bool)
+        {
+            Fail(OSTREL_ERR_GENICAM_LOGICAL, std::string("a ") + detail::KindName(m_kind) + " node has no value to set from text", __func__);
+        }
+    } // namespace GenApi
+} // namespace Ostrel

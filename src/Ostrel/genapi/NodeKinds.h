@@ -1,0 +1,549 @@
+#ifndef OSTREL_GENAPI_ENGINE_NODEKINDS_H
+#define OSTREL_GENAPI_ENGINE_NODEKINDS_H
+
+// The engine classes of the node kinds. One class per behaviour: the register kinds share
+// RegisterBase (address, length, port, byte cache), the formula kinds share FormulaBinding.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "genapi/FormulaBinding.h"
+#include "genapi/NodeImpl.h"
+
+namespace Ostrel
+{
+    namespace GenApi
+    {
+        namespace detail
+        {
+            using NodeImpl = Node::NodeImpl;
+
+            /** A Category: a list of features. */
+            class CategoryImpl : public NodeImpl
+            {
+              public:
+                using NodeImpl::NodeImpl;
+                EInterfaceType GetPrincipalInterfaceType() const override { return intfICategory; }
+                bool ConfigureElement(NodeLoader& loader, pugi::xml_node element) override;
+                void GetFeatures(std::vector<NodeImpl*>& out) override;
+                const std::vector<NodeImpl*>& Features() const { return m_features; }
+                std::string ToString(bool verify, bool ignoreCache) override;
+                EVisibility GetVisibility() const override;
+
+              protected:
+                EAccessMode OwnAccessMode() override;
+
+              private:
+                std::vector<NodeImpl*> m_features;
+            };
+
+            /** A Port: the node through which registers reach the device. */
+            class PortImpl : public NodeImpl
+            {
+              public:
+                using NodeImpl::NodeImpl;
+                EInterfaceType GetPrincipalInterfaceType() const override { return intfIPort; }
+                bool ConfigureElement(NodeLoader& loader, pugi::xml_node element) override;
+                void PortRead(void* pBuffer, int64_t address, int64_t length) override;
+                void PortWrite(const void* pBuffer, int64_t address, int64_t length) override;
+                void Connect(IPort* pPort) { m_pPort = pPort; }
+                bool IsConnected() const { return m_pPort != nullptr; }
+
+              protected:
+                EAccessMode OwnAccessMode() override;
+                ECachingMode OwnCachingMode() const override { return NoCache; }
+
+              private:
+                void CheckRange(const void* pBuffer, int64_t address, int64_t length, const char* func) const;
+                IPort* m_pPort = nullptr;
+                bool m_chunkPort = false;
+            };
+
+            /**
+             * The register part of IntReg, MaskedIntReg, StructEntry, FloatReg, StringReg and
+             * Register: address, length, port, access mode and the cached bytes.
+             */
+            class RegisterBase : public NodeImpl
+            {
+              public:
+                using NodeImpl::NodeImpl;
+                bool ConfigureElement(NodeLoader& loader, pugi::xml_node element) override;
+                void Finish() override;
+                void InvalidateOwn() override;
+                bool IsValueCacheValid() const override { return m_cacheValid; }
+                int64_t GetRegisterLength() override;
+                int64_t GetRegisterAddress() override;
+                void GetRegister(uint8_t* pBuffer, int64_t length, bool verify, bool ignoreCache) override;
+                void SetRegister(const uint8_t* pBuffer, int64_t length, bool verify) override;
+                const NodeImpl* UnconnectedRegister() const override;
+
+              protected:
+                EAccessMode OwnAccessMode() override;
+                ECachingMode OwnCachingMode() const override { return m_cachable; }
+                /** The register's bytes, from the cache when allowed; length is GetRegisterLength(). */
+                const uint8_t* ReadBytes(bool ignoreCache, const char* func);
+                /** Writes the whole register and updates the cache by the caching mode. */
+                void WriteBytes(const uint8_t* pBytes, const char* func);
+                /** Refuses a register access without a port. */
+                PortImpl& PortOrFail(const char* func) const;
+                EEndianess m_endianess = LittleEndian;
+                ESign m_sign = Unsigned;
+                int64_t m_lsb = -1;
+                int64_t m_msb = -1;
+                ERepresentation m_representation = _UndefinedRepresentation;
+                std::string m_unit;
+                Operand m_length;
+                std::vector<uint8_t> m_cache;
+                bool m_cacheValid = false;
+
+              private:
+                struct IndexTerm
+                {
+                    NodeImpl* index;
+                    Operand offset;
+                };
+                int64_t m_addressConst = 0;
+                std::vector<NodeImpl*> m_addressNodes;
+                std::vector<std::shared_ptr<NodeImpl>> m_addressFormulas;
+                std::vector<IndexTerm> m_indexTerms;
+                EAccessMode m_xmlAccess = RW;
+                PortImpl* m_pPort = nullptr;
+                ECachingMode m_cachable = WriteThrough;
+                int64_t m_cacheAddress = 0;
+            };
+
+            /** IntReg, MaskedIntReg and StructEntry: an integer in a register. */
+            class IntRegImpl : public RegisterBase
+            {
+              public:
+                using RegisterBase::RegisterBase;
+                EInterfaceType GetPrincipalInterfaceType() const override { return intfIInteger; }
+                void Finish() override;
+                int64_t GetInt(bool verify, bool ignoreCache) override;
+                void SetInt(int64_t value, bool verify) override;
+                int64_t GetIntMin() override;
+                int64_t GetIntMax() override;
+                int64_t GetIntInc() override { CheckReadable(__func__); return 1; }
+                EIncMode GetIntIncMode() override { return fixedIncrement; }
+                std::vector<int64_t> GetIntValidValues(bool) override { return {}; }
+                void ImposeIntMin(int64_t value) override { m_imposedMin = value; }
+                void ImposeIntMax(int64_t value) override { m_imposedMax = value; }
+                ERepresentation GetRepresentation() override;
+                std::string GetUnit() const override { return m_unit; }
+                std::string ToString(bool verify, bool ignoreCache) override;
+                void FromString(const std::string& text, bool verify) override;
+
+              private:
+                int64_t Decode(const uint8_t* bytes) const;
+                int m_bits = 0;
+                int m_shift = 0;
+                int64_t m_imposedMin = INT64_MIN;
+                int64_t m_imposedMax = INT64_MAX;
+            };
+
+            /** FloatReg: a 4- or 8-byte IEEE number in a register. */
+            class FloatRegImpl : public RegisterBase
+            {
+              public:
+                using RegisterBase::RegisterBase;
+                EInterfaceType GetPrincipalInterfaceType() const override { return intfIFloat; }
+                bool ConfigureElement(NodeLoader& loader, pugi::xml_node element) override;
+                bool IsFloatValued() const override { return true; }
+                double GetFloat(bool verify, bool ignoreCache) override;
+                void SetFloat(double value, bool verify) override;
+                double GetFloatMin() override;
+                double GetFloatMax() override;
+                bool HasFloatInc() override { return false; }
+                double GetFloatInc() override { return 0.0; }
+                EIncMode GetFloatIncMode() override { return noIncrement; }
+                std::vector<double> GetFloatValidValues(bool) override { return {}; }
+                EDisplayNotation GetDisplayNotation() const override { return m_notation; }
+                int64_t GetDisplayPrecision() const override { return m_precision; }
+                void ImposeFloatMin(double value) override { m_imposedMin = value; }
+                void ImposeFloatMax(double value) override { m_imposedMax = value; }
+                ERepresentation GetRepresentation() override;
+                std::string GetUnit() const override { return m_unit; }
+                std::string ToString(bool verify, bool ignoreCache) override;
+                void FromString(const std::string& text, bool verify) override;
+
+              private:
+                EDisplayNotation m_notation = fnAutomatic;
+                int64_t m_precision = 6;
+                double m_imposedMin = -1.7976931348623157e308;
+                double m_imposedMax = 1.7976931348623157e308;
+            };
+
+            /** StringReg: a NUL-terminated text in a register. */
+            class StringRegImpl : public RegisterBase
+            {
+              public:
+                using RegisterBase::RegisterBase;
+                EInterfaceType GetPrincipalInterfaceType() const override { return intfIString; }
+                std::string GetString(bool verify, bool ignoreCache) override;
+                void SetString(const std::string& value, bool verify) override;
+                int64_t GetMaxLength() override { return GetRegisterLength(); }
+                std::string ToString(bool verify, bool ignoreCache) override { return GetString(verify, ignoreCache); }
+                void FromString(const std::string& text, bool verify) override { SetString(text, verify); }
+            };
+
+            /** Register: raw bytes. */
+            class RegisterImpl : public RegisterBase
+            {
+              public:
+                using RegisterBase::RegisterBase;
+                EInterfaceType GetPrincipalInterfaceType() const override { return intfIRegister; }
+                std::string ToString(bool verify, bool ignoreCache) override;
+                void FromString(const std::string& text, bool verify) override;
+            };
+
+            /** The value source of Integer, Float, Boolean, Enumeration, Command: Value, pValue or pIndex. */
+            struct ValueSource
+            {
+                Operand value;                       // Value or pValue
+                NodeImpl* index = nullptr;           // pIndex
+                std::vector<std::pair<int64_t, Operand>> indexed;
+                Operand indexDefault;
+                std::vector<NodeImpl*> copies;       // pValueCopy
+
+                /** Reads the element if it belongs to a value source. */
+                bool Configure(NodeLoader& loader, NodeImpl& owner, pugi::xml_node element, bool floatValued);
+                /** The node the value currently comes from, or null for a constant. */
+                NodeImpl* Current(NodeImpl& owner, const Operand** constant);
+                bool IsLocal() const { return value.present && value.node == nullptr && index == nullptr; }
+            };
+
+            /** Integer. */
+            class IntegerImpl : public NodeImpl
+            {
+              public:
+                using NodeImpl::NodeImpl;
+                EInterfaceType GetPrincipalInterfaceType() const override { return intfIInteger; }
+                bool ConfigureElement(NodeLoader& loader, pugi::xml_node element) override;
+                void InvalidateOwn() override;
+                bool IsValueCacheValid() const override { return m_valid; }
+                int64_t GetInt(bool verify, bool ignoreCache) override;
+                void SetInt(int64_t value, bool verify) override;
+                int64_t GetIntMin() override;
+                int64_t GetIntMax() override;
+                int64_t GetIntInc() override;
+                EIncMode GetIntIncMode() override;
+                std::vector<int64_t> GetIntValidValues(bool bounded) override;
+                void ImposeIntMin(int64_t value) override;
+                void ImposeIntMax(int64_t value) override;
+                ERepresentation GetRepresentation() override;
+                std::string GetUnit() const override;
+                std::string ToString(bool verify, bool ignoreCache) override;
+                void FromString(const std::string& text, bool verify) override;
+                const NodeImpl* UnconnectedRegister() const override;
+
+              protected:
+                EAccessMode OwnAccessMode() override;
+
+              private:
+                ValueSource m_source;
+                Operand m_min, m_max, m_inc;
+                std::vector<int64_t> m_validValues;
+                int64_t m_imposedMin = INT64_MIN;
+                int64_t m_imposedMax = INT64_MAX;
+                ERepresentation m_representation = _UndefinedRepresentation;
+                std::string m_unit;
+                int64_t m_cached = 0;
+                bool m_valid = false;
+            };
+
+            /** Float. */
+            class FloatImpl : public NodeImpl
+            {
+              public:
+                using NodeImpl::NodeImpl;
+                EInterfaceType GetPrincipalInterfaceType() const override { return intfIFloat; }
+                bool ConfigureElement(NodeLoader& loader, pugi::xml_node element) override;
+                bool IsFloatValued() const override { return true; }
+                void InvalidateOwn() override;
+                bool IsValueCacheValid() const override { return m_valid; }
+                double GetFloat(bool verify, bool ignoreCache) override;
+                void SetFloat(double value, bool verify) override;
+                double GetFloatMin() override;
+                double GetFloatMax() override;
+                bool HasFloatInc() override;
+                double GetFloatInc() override;
+                EIncMode GetFloatIncMode() override;
+                std::vector<double> GetFloatValidValues(bool bounded) override;
+                EDisplayNotation GetDisplayNotation() const override { return m_notation; }
+                int64_t GetDisplayPrecision() const override { return m_precision; }
+                void ImposeFloatMin(double value) override;
+                void ImposeFloatMax(double value) override;
+                ERepresentation GetRepresentation() override;
+                std::string GetUnit() const override;
+                std::string ToString(bool verify, bool ignoreCache) override;
+                void FromString(const std::string& text, bool verify) override;
+                const NodeImpl* UnconnectedRegister() const override;
+
+              protected:
+                EAccessMode OwnAccessMode() override;
+
+              private:
+                ValueSource m_source;
+                Operand m_min, m_max, m_inc;
+                std::vector<double> m_validValues;
+                double m_imposedMin = -1.7976931348623157e308;
+                double m_imposedMax = 1.7976931348623157e308;
+                ERepresentation m_representation = _UndefinedRepresentation;
+                EDisplayNotation m_notation = fnAutomatic;
+                int64_t m_precision = 6;
+                std::string m_unit;
+                double m_cached = 0.0;
+                bool m_valid = false;
+            };
+
+            /** IntSwissKnife and SwissKnife: a read-only formula. */
+            class SwissKnifeImpl : public NodeImpl
+            {
+              public:
+                SwissKnifeImpl(NodeMapImpl& map, std::string name, Kind kind) : NodeImpl(map, std::move(name), kind) {}
+                EInterfaceType GetPrincipalInterfaceType() const override
+                {
+                    return m_kind == Kind::SwissKnife ? intfIFloat : intfIInteger;
+                }
+                bool ConfigureElement(NodeLoader& loader, pugi::xml_node element) override;
+                void Finish() override;
+                bool IsFloatValued() const override { return m_kind == Kind::SwissKnife; }
+                void InvalidateOwn() override;
+                bool IsValueCacheValid() const override { return m_valid; }
+                int64_t GetInt(bool verify, bool ignoreCache) override;
+                int64_t GetIntMin() override { CheckReadable(__func__); return INT64_MIN; }
+                int64_t GetIntMax() override { CheckReadable(__func__); return INT64_MAX; }
+                int64_t GetIntInc() override { CheckReadable(__func__); return 1; }
+                EIncMode GetIntIncMode() override { return fixedIncrement; }
+                std::vector<int64_t> GetIntValidValues(bool) override { return {}; }
+                double GetFloat(bool verify, bool ignoreCache) override;
+                double GetFloatMin() override { CheckReadable(__func__); return -1.7976931348623157e308; }
+                double GetFloatMax() override { CheckReadable(__func__); return 1.7976931348623157e308; }
+                bool HasFloatInc() override { return false; }
+                double GetFloatInc() override { return 0.0; }
+                EIncMode GetFloatIncMode() override { return noIncrement; }
+                std::vector<double> GetFloatValidValues(bool) override { return {}; }
+                EDisplayNotation GetDisplayNotation() const override { return m_notation; }
+                int64_t GetDisplayPrecision() const override { return m_precision; }
+                ERepresentation GetRepresentation() override;
+                std::string GetUnit() const override { return m_unit; }
+                std::string ToString(bool verify, bool ignoreCache) override;
+                const NodeImpl* UnconnectedRegister() const override;
+                /** Adds a variable given outside the XML element (an address formula's owner). */
+                FormulaBinding& Binding() { return m_formula; }
+
+              protected:
+                EAccessMode OwnAccessMode() override;
+
+              private:
+                void Evaluate(bool ignoreCache);
+                FormulaBinding m_formula;
+                ERepresentation m_representation = _UndefinedRepresentation;
+                EDisplayNotation m_notation = fnAutomatic;
+                int64_t m_precision = 6;
+                std::string m_unit;
+                int64_t m_cachedInt = 0;
+                double m_cachedFloat = 0.0;
+                bool m_valid = false;
+            };
+
+            /** IntConverter and Converter: a pValue seen through a pair of formulas. */
+            class ConverterImpl : public NodeImpl
+            {
+              public:
+                ConverterImpl(NodeMapImpl& map, std::string name, Kind kind) : NodeImpl(map, std::move(name), kind) {}
+                EInterfaceType GetPrincipalInterfaceType() const override
+                {
+                    return m_kind == Kind::Converter ? intfIFloat : intfIInteger;
+                }
+                bool ConfigureElement(NodeLoader& loader, pugi::xml_node element) override;
+                void Finish() override;
+                bool IsFloatValued() const override { return m_kind == Kind::Converter; }
+                void InvalidateOwn() override;
+                bool IsValueCacheValid() const override { return m_valid; }
+                int64_t GetInt(bool verify, bool ignoreCache) override;
+                void SetInt(int64_t value, bool verify) override;
+                int64_t GetIntMin() override;
+                int64_t GetIntMax() override;
+                int64_t GetIntInc() override { CheckReadable(__func__); return 1; }
+                EIncMode GetIntIncMode() override { return fixedIncrement; }
+                std::vector<int64_t> GetIntValidValues(bool) override { return {}; }
+                void ImposeIntMin(int64_t value) override { m_imposedMin = static_cast<double>(value); }
+                void ImposeIntMax(int64_t value) override { m_imposedMax = static_cast<double>(value); }
+                double GetFloat(bool verify, bool ignoreCache) override;
+                void SetFloat(double value, bool verify) override;
+                double GetFloatMin() override;
+                double GetFloatMax() override;
+                bool HasFloatInc() override { return false; }
+                double GetFloatInc() override { return 0.0; }
+                EIncMode GetFloatIncMode() override { return noIncrement; }
+                std::vector<double> GetFloatValidValues(bool) override { return {}; }
+                EDisplayNotation GetDisplayNotation() const override { return m_notation; }
+                int64_t GetDisplayPrecision() const override { return m_precision; }
+                void ImposeFloatMin(double value) override { m_imposedMin = value; }
+                void ImposeFloatMax(double value) override { m_imposedMax = value; }
+                ERepresentation GetRepresentation() override;
+                std::string GetUnit() const override { return m_unit; }
+                std::string ToString(bool verify, bool ignoreCache) override;
+                void FromString(const std::string& text, bool verify) override;
+                const NodeImpl* UnconnectedRegister() const override;
+
+              protected:
+                EAccessMode OwnAccessMode() override;
+
+              private:
+                double From(double raw, bool ignoreCache);
+                double To(double value, bool ignoreCache);
+                void Bounds(double& lo, double& hi);
+                NodeImpl* m_pValue = nullptr;
+                FormulaBinding m_to;
+                FormulaBinding m_from;
+                ESlope m_slope = Automatic;
+                ERepresentation m_representation = _UndefinedRepresentation;
+                EDisplayNotation m_notation = fnAutomatic;
+                int64_t m_precision = 6;
+                std::string m_unit;
+                double m_imposedMin = -1.7976931348623157e308;
+                double m_imposedMax = 1.7976931348623157e308;
+                double m_cached = 0.0;
+                bool m_valid = false;
+            };
+
+            /** Boolean. */
+            class BooleanImpl : public NodeImpl
+            {
+              public:
+                using NodeImpl::NodeImpl;
+                EInterfaceType GetPrincipalInterfaceType() const override { return intfIBoolean; }
+                bool ConfigureElement(NodeLoader& loader, pugi::xml_node element) override;
+                bool GetBool(bool verify, bool ignoreCache) override;
+                void SetBool(bool value, bool verify) override;
+                int64_t GetInt(bool verify, bool ignoreCache) override;
+                std::string ToString(bool verify, bool ignoreCache) override;
+                void FromString(const std::string& text, bool verify) override;
+                const NodeImpl* UnconnectedRegister() const override;
+
+              protected:
+                EAccessMode OwnAccessMode() override;
+
+              private:
+                ValueSource m_source;
+                int64_t m_onValue = 1;
+                int64_t m_offValue = 0;
+            };
+
+            /** Command. */
+            class CommandImpl : public NodeImpl
+            {
+              public:
+                using NodeImpl::NodeImpl;
+                EInterfaceType GetPrincipalInterfaceType() const override { return intfICommand; }
+                bool ConfigureElement(NodeLoader& loader, pugi::xml_node element) override;
+                void Execute(bool verify) override;
+                bool IsDone(bool verify) override;
+                std::string ToString(bool verify, bool ignoreCache) override;
+                void FromString(const std::string& text, bool verify) override;
+                const NodeImpl* UnconnectedRegister() const override;
+
+              protected:
+                EAccessMode OwnAccessMode() override;
+
+              private:
+                ValueSource m_source;
+                Operand m_commandValue;
+            };
+
+            class EnumEntryImpl;
+
+            /** Enumeration. */
+            class EnumerationImpl : public NodeImpl
+            {
+              public:
+                using NodeImpl::NodeImpl;
+                EInterfaceType GetPrincipalInterfaceType() const override { return intfIEnumeration; }
+                bool ConfigureElement(NodeLoader& loader, pugi::xml_node element) override;
+                void InvalidateOwn() override;
+                bool IsValueCacheValid() const override { return m_valid; }
+                int64_t GetInt(bool verify, bool ignoreCache) override;
+                void SetInt(int64_t value, bool verify) override;
+                void GetSymbolics(std::vector<std::string>& out) override;
+                void GetEntries(std::vector<NodeImpl*>& out) override;
+                NodeImpl* GetEntryByName(const char* symbolic) override;
+                NodeImpl* GetEntryByValue(int64_t value) override;
+                NodeImpl* GetCurrentEntry(bool verify, bool ignoreCache) override;
+                std::string ToString(bool verify, bool ignoreCache) override;
+                void FromString(const std::string& text, bool verify) override;
+                const NodeImpl* UnconnectedRegister() const override;
+                void AddEntry(EnumEntryImpl* entry) { m_entries.push_back(entry); }
+
+              protected:
+                EAccessMode OwnAccessMode() override;
+
+              private:
+                ValueSource m_source;
+                std::vector<EnumEntryImpl*> m_entries;
+                int64_t m_cached = 0;
+                bool m_valid = false;
+            };
+
+            /** EnumEntry. */
+            class EnumEntryImpl : public NodeImpl
+            {
+              public:
+                using NodeImpl::NodeImpl;
+                EInterfaceType GetPrincipalInterfaceType() const override { return intfIEnumEntry; }
+                bool ConfigureElement(NodeLoader& loader, pugi::xml_node element) override;
+                int64_t GetEntryValue() override { return m_value; }
+                int64_t GetInt(bool, bool) override { return m_value; }
+                std::string GetSymbolic() const override { return m_symbolic; }
+                double GetNumericValue() override { return m_hasNumeric ? m_numeric : static_cast<double>(m_value); }
+                bool IsSelfClearing() override { return m_selfClearing; }
+                std::string ToString(bool verify, bool ignoreCache) override;
+                const std::string& GetSymbolicRef() const { return m_symbolic; }
+                void SetSymbolic(std::string symbolic) { m_symbolic = std::move(symbolic); }
+                void SetEnumeration(EnumerationImpl* e) { m_enum = e; }
+
+              private:
+                int64_t m_value = 0;
+                double m_numeric = 0.0;
+                bool m_hasNumeric = false;
+                bool m_selfClearing = false;
+                std::string m_symbolic;
+                EnumerationImpl* m_enum = nullptr;
+            };
+
+            /** String (and TextDesc): a text held by the node itself or by its pValue. */
+            class StringImpl : public NodeImpl
+            {
+              public:
+                using NodeImpl::NodeImpl;
+                EInterfaceType GetPrincipalInterfaceType() const override { return intfIString; }
+                bool ConfigureElement(NodeLoader& loader, pugi::xml_node element) override;
+                std::string GetString(bool verify, bool ignoreCache) override;
+                void SetString(const std::string& value, bool verify) override;
+                int64_t GetMaxLength() override;
+                std::string ToString(bool verify, bool ignoreCache) override { return GetString(verify, ignoreCache); }
+                void FromString(const std::string& text, bool verify) override { SetString(text, verify); }
+
+              protected:
+                EAccessMode OwnAccessMode() override;
+
+              private:
+                std::string m_value;
+                NodeImpl* m_pValue = nullptr;
+            };
+
+            /** A plain Node element: only its description and links. */
+            class PlainNodeImpl : public NodeImpl
+            {
+              public:
+                using NodeImpl::NodeImpl;
+                EInterfaceType GetPrincipalInterfaceType() const override { return intfIBase; }
+            };
+        } // namespace detail
+    } // namespace GenApi
+} // namespace Ostrel
+
+#endif

@@ -1,0 +1,418 @@
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "OstrelGenApi/EnumClasses.h"
+#include "genapi/NodeKinds.h"
+#include "genapi/NodeMapImpl.h"
+
+namespace Ostrel
+{
+    namespace GenApi
+    {
+        namespace detail
+        {
+            namespace
+            {
+                struct KindTag
+                {
+                    const char* tag;
+                    Kind kind;
+                };
+
+                const KindTag kNodeTags[] = {{"Category", Kind::Category}, {"Integer", Kind::Integer}, {"IntReg", Kind::IntReg},
+                    {"MaskedIntReg", Kind::MaskedIntReg}, {"IntConverter", Kind::IntConverter},
+                    {"IntSwissKnife", Kind::IntSwissKnife}, {"Float", Kind::Float}, {"FloatReg", Kind::FloatReg},
+                    {"Converter", Kind::Converter}, {"SwissKnife", Kind::SwissKnife}, {"Boolean", Kind::Boolean},
+                    {"Command", Kind::Command}, {"Enumeration", Kind::Enumeration}, {"String", Kind::String},
+                    {"StringReg", Kind::StringReg}, {"Register", Kind::Register}, {"Port", Kind::Port},
+                    {"ConfRom", Kind::ConfRom}, {"TextDesc", Kind::TextDesc}, {"IntKey", Kind::IntKey},
+                    {"AdvFeatureLock", Kind::AdvFeatureLock}, {"SmartFeature", Kind::SmartFeature}, {"Node", Kind::Node}};
+
+                bool IsIgnoredTopLevel(const char* tag)
+                {
+                    // Elements of the description that are not nodes, or vendor extensions.
+                    static const char* const kIgnored[] = {"Extension", "Group"};
+                    for (const char* t : kIgnored)
+                        if (std::strcmp(tag, t) == 0)
+                            return true;
+                    return false;
+                }
+
+                const char* Trimmed(const char* text)
+                {
+                    while (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r')
+                        ++text;
+                    return text;
+                }
+            } // namespace
+
+            // ------------------------------------------------------------ parsing helpers
+
+            int64_t NodeLoader::Int(const NodeImpl& from, pugi::xml_node element)
+            {
+                const char* text = Trimmed(element.child_value());
+                char* end = nullptr;
+                errno = 0;
+                int64_t value;
+                bool negative = false;
+                const char* digits = text;
+                if (*digits == '-' || *digits == '+')
+                {
+                    negative = *digits == '-';
+                    ++digits;
+                }
+                if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+                {
+                    const unsigned long long u = std::strtoull(digits + 2, &end, 16);
+                    value = static_cast<int64_t>(u);
+                    if (negative)
+                        value = -value;
+                    if (end == digits + 2)
+                        end = const_cast<char*>(text);
+                }
+                else
+                {
+                    value = std::strtoll(text, &end, 10);
+                    if (errno == ERANGE)
+                    {
+                        // Unsigned 64-bit constants beyond INT64_MAX keep their bit pattern.
+                        errno = 0;
+                        value = static_cast<int64_t>(std::strtoull(text, &end, 10));
+                    }
+                }
+                const char* rest = end ? Trimmed(end) : text;
+                if (end == text || *rest != '\0' || errno == ERANGE)
+                    from.Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
+                        std::string("element <") + element.name() + "> holds '" + element.child_value() + "', which is not an integer",
+                        __func__);
+                return value;
+            }
+
+            double NodeLoader::Float(const NodeImpl& from, pugi::xml_node element)
+            {
+                const char* text = Trimmed(element.child_value());
+                char* end = nullptr;
+                const double value = std::strtod(text, &end);
+                if (end == text || *Trimmed(end) != '\0')
+                    from.Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
+                        std::string("element <") + element.name() + "> holds '" + element.child_value() + "', which is not a number",
+                        __func__);
+                return value;
+            }
+
+            bool NodeLoader::YesNo(const NodeImpl& from, pugi::xml_node element)
+            {
+                const char* text = Trimmed(element.child_value());
+                if (std::strncmp(text, "Yes", 3) == 0)
+                    return true;
+                if (std::strncmp(text, "No", 2) == 0)
+                    return false;
+                from.Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
+                    std::string("element <") + element.name() + "> holds '" + element.child_value() + "'; expected Yes or No",
+                    __func__);
+            }
+
+            NodeImpl* NodeLoader::Ref(const NodeImpl& from, pugi::xml_node element)
+            {
+                const char* text = Trimmed(element.child_value());
+                size_t len = std::strlen(text);
+                while (len > 0 && (text[len - 1] == ' ' || text[len - 1] == '\n' || text[len - 1] == '\r' || text[len - 1] == '\t'))
+                    --len;
+                NodeImpl* node = m_map.FindImpl(std::string_view(text, len));
+                if (node == nullptr)
+                    from.Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
+                        std::string("element <") + element.name() + "> refers to node '" + std::string(text, len) +
+                            "', which the description does not define",
+                        __func__);
+                return node;
+            }
+
+            Operand NodeLoader::IntOperand(NodeImpl& from, pugi::xml_node element, bool isReference)
+            {
+                Operand op;
+                op.present = true;
+                if (isReference)
+                {
+                    op.node = Ref(from, element);
+                    Reads(from, op.node);
+                }
+                else
+                {
+                    op.i = Int(from, element);
+                    op.d = static_cast<double>(op.i);
+                }
+                return op;
+            }
+
+            Operand NodeLoader::FloatOperand(NodeImpl& from, pugi::xml_node element, bool isReference)
+            {
+                Operand op;
+                op.present = true;
+                if (isReference)
+                {
+                    op.node = Ref(from, element);
+                    Reads(from, op.node);
+                }
+                else
+                {
+                    op.d = Float(from, element);
+                    op.i = static_cast<int64_t>(op.d);
+                }
+                return op;
+            }
+
+            void NodeLoader::Reads(NodeImpl& from, NodeImpl* child)
+            {
+                if (child == nullptr)
+                    return;
+                for (NodeImpl* c : from.m_readChildren)
+                    if (c == child)
+                        return;
+                from.m_readChildren.push_back(child);
+                child->AddParent(&from);
+            }
+
+            void NodeLoader::Writes(NodeImpl& from, NodeImpl* child)
+            {
+                if (child == nullptr)
+                    return;
+                for (NodeImpl* c : from.m_writeChildren)
+                    if (c == child)
+                        return;
+                from.m_writeChildren.push_back(child);
+                child->AddParent(&from);
+            }
+
+            // ------------------------------------------------------------ loading
+
+            void NodeLoader::Create(pugi::xml_node element, Kind kind, pugi::xml_node outer)
+            {
+                const char* name = element.attribute("Name").value();
+                if (*name == '\0')
+                    ThrowForNode(std::string("(unnamed ") + element.name() + ")", OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
+                        "the element has no Name attribute", __func__);
+                std::string nodeName = name;
+                if (kind == Kind::EnumEntry)
+                    nodeName = std::string("EnumEntry_") + outer.attribute("Name").value() + "_" + name;
+                std::shared_ptr<NodeImpl> impl = CreateNodeImpl(m_map, nodeName, kind);
+                impl->m_xml = element;
+                if (kind == Kind::StructEntry)
+                    impl->m_xmlOuter = outer;
+                if (kind == Kind::EnumEntry)
+                    static_cast<EnumEntryImpl*>(impl.get())->SetSymbolic(name);
+                auto inserted = m_map.m_byName.emplace(std::string_view(impl->Name()), impl.get());
+                if (!inserted.second)
+                {
+                    // A later definition of the same name replaces the earlier one, which is
+                    // how injected descriptions override nodes of the target.
+                    for (auto& existing : m_nodes)
+                        if (existing.get() == inserted.first->second)
+                        {
+                            existing->Detach();
+                            existing = impl;
+                            break;
+                        }
+                    m_map.m_byName.erase(inserted.first);
+                    m_map.m_byName.emplace(std::string_view(impl->Name()), impl.get());
+                }
+                else
+                    m_nodes.push_back(impl);
+                if (kind == Kind::Enumeration)
+                {
+                    for (pugi::xml_node entry : element.children("EnumEntry"))
+                        Create(entry, Kind::EnumEntry, element);
+                }
+                CreateEmbedded(element);
+            }
+
+            void NodeLoader::CreateEmbedded(pugi::xml_node element)
+            {
+                // An address formula written inside a register is a node of its own when it
+                // has a name.
+                for (pugi::xml_node sk : element.children("IntSwissKnife"))
+                    if (*sk.attribute("Name").value() != '\0')
+                        Create(sk, Kind::IntSwissKnife, pugi::xml_node());
+            }
+
+            void NodeLoader::CreateNodes(pugi::xml_node parent)
+            {
+                for (pugi::xml_node element : parent.children())
+                {
+                    if (element.type() != pugi::node_element)
+                        continue;
+                    const char* tag = element.name();
+                    if (std::strcmp(tag, "Group") == 0)
+                    {
+                        CreateNodes(element);
+                        continue;
+                    }
+                    if (std::strcmp(tag, "StructReg") == 0)
+                    {
+                        CreateEmbedded(element);
+                        for (pugi::xml_node entry : element.children("StructEntry"))
+                            Create(entry, Kind::StructEntry, element);
+                        continue;
+                    }
+                    bool known = false;
+                    for (const KindTag& kt : kNodeTags)
+                        if (std::strcmp(tag, kt.tag) == 0)
+                        {
+                            Create(element, kt.kind, pugi::xml_node());
+                            known = true;
+                            break;
+                        }
+                    if (known || IsIgnoredTopLevel(tag))
+                        continue;
+                    const char* name = element.attribute("Name").value();
+                    ThrowForNode(*name ? name : std::string("(unnamed)"), OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
+                        std::string("unknown node kind <") + tag + ">; the description is not valid GenICam XML (schema 1.0 or 1.1)",
+                        __func__);
+                }
+            }
+
+            void NodeLoader::Embed(NodeImpl& node, pugi::xml_node element)
+            {
+                node.m_xml = element;
+                node.Configure(*this);
+                node.Finish();
+            }
+
+            void NodeLoader::Load(pugi::xml_node root)
+            {
+                const size_t first = m_nodes.size();
+                CreateNodes(root);
+                for (size_t i = first; i < m_nodes.size(); ++i)
+                    m_nodes[i]->Configure(*this);
+                for (size_t i = first; i < m_nodes.size(); ++i)
+                    m_nodes[i]->Finish();
+            }
+
+            std::shared_ptr<NodeImpl> CreateNodeImpl(NodeMapImpl& map, const std::string& name, Kind kind)
+            {
+                switch (kind)
+                {
+                case Kind::Category:
+                    return std::make_shared<CategoryImpl>(map, name, kind);
+                case Kind::Integer:
+                    return std::make_shared<IntegerImpl>(map, name, kind);
+                case Kind::IntReg:
+                case Kind::MaskedIntReg:
+                case Kind::StructEntry:
+                case Kind::ConfRom:
+                case Kind::IntKey:
+                case Kind::AdvFeatureLock:
+                case Kind::SmartFeature:
+                    return std::make_shared<IntRegImpl>(map, name, kind);
+                case Kind::IntConverter:
+                case Kind::Converter:
+                    return std::make_shared<ConverterImpl>(map, name, kind);
+                case Kind::IntSwissKnife:
+                case Kind::SwissKnife:
+                    return std::make_shared<SwissKnifeImpl>(map, name, kind);
+                case Kind::Float:
+                    return std::make_shared<FloatImpl>(map, name, kind);
+                case Kind::FloatReg:
+                    return std::make_shared<FloatRegImpl>(map, name, kind);
+                case Kind::Boolean:
+                    return std::make_shared<BooleanImpl>(map, name, kind);
+                case Kind::Command:
+                    return std::make_shared<CommandImpl>(map, name, kind);
+                case Kind::Enumeration:
+                    return std::make_shared<EnumerationImpl>(map, name, kind);
+                case Kind::EnumEntry:
+                    return std::make_shared<EnumEntryImpl>(map, name, kind);
+                case Kind::String:
+                    return std::make_shared<StringImpl>(map, name, kind);
+                case Kind::TextDesc:
+                case Kind::StringReg:
+                    return std::make_shared<StringRegImpl>(map, name, kind);
+                case Kind::Register:
+                    return std::make_shared<RegisterImpl>(map, name, kind);
+                case Kind::Port:
+                    return std::make_shared<PortImpl>(map, name, kind);
+                case Kind::Node:
+                    break;
+                }
+                return std::make_shared<PlainNodeImpl>(map, name, kind);
+            }
+        } // namespace detail
+
+        // ---------------------------------------------------------------- common elements
+
+        void Node::NodeImpl::Configure(detail::NodeLoader& loader)
+        {
+            pugi::xml_node own = m_xml;
+            const char* ns = own.attribute("NameSpace").value();
+            m_nameSpace = std::strcmp(ns, "Standard") == 0 ? Standard : Custom;
+            for (pugi::xml_node source : {m_xmlOuter, own})
+            {
+                if (!source)
+                    continue;
+                for (pugi::xml_node el : source.children())
+                {
+                    if (el.type() != pugi::node_element)
+                        continue;
+                    const char* tag = el.name();
+                    if (std::strcmp(tag, "pIsImplemented") == 0)
+                    {
+                        m_pIsImplemented = loader.Ref(*this, el);
+                        loader.Reads(*this, m_pIsImplemented);
+                    }
+                    else if (std::strcmp(tag, "pIsAvailable") == 0)
+                    {
+                        m_pIsAvailable = loader.Ref(*this, el);
+                        loader.Reads(*this, m_pIsAvailable);
+                    }
+                    else if (std::strcmp(tag, "pIsLocked") == 0)
+                    {
+                        m_pIsLocked = loader.Ref(*this, el);
+                        loader.Reads(*this, m_pIsLocked);
+                        m_lockNodes.push_back(m_pIsLocked);
+                    }
+                    else if (std::strcmp(tag, "pInvalidator") == 0)
+                    {
+                        NodeImpl* inv = loader.Ref(*this, el);
+                        m_invalidators.push_back(inv);
+                        inv->m_invalidates.push_back(this);
+                    }
+                    else if (std::strcmp(tag, "pSelected") == 0)
+                    {
+                        NodeImpl* sel = loader.Ref(*this, el);
+                        m_selected.push_back(sel);
+                        sel->AddSelecting(this);
+                    }
+                    else if (std::strcmp(tag, "Visibility") == 0)
+                    {
+                        if (!EVisibilityClass::FromString(GenICam::gcstring(el.child_value()), &m_visibility))
+                            Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown visibility '") + el.child_value() + "'", __func__);
+                    }
+                    else if (std::strcmp(tag, "ImposedAccessMode") == 0)
+                    {
+                        if (!EAccessModeClass::FromString(GenICam::gcstring(el.child_value()), &m_xmlImposedAccess))
+                            Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown access mode '") + el.child_value() + "'", __func__);
+                    }
+                    else if (std::strcmp(tag, "Streamable") == 0)
+                        m_streamable = loader.YesNo(*this, el);
+                    else if (std::strcmp(tag, "IsDeprecated") == 0)
+                        m_deprecated = loader.YesNo(*this, el);
+                    else if (std::strcmp(tag, "PollingTime") == 0)
+                        m_pollingTime = loader.Int(*this, el);
+                    else if (std::strcmp(tag, "pAlias") == 0)
+                        m_pAlias = loader.Ref(*this, el);
+                    else if (std::strcmp(tag, "pCastAlias") == 0)
+                        m_pCastAlias = loader.Ref(*this, el);
+                    else if (std::strcmp(tag, "StructEntry") == 0 || std::strcmp(tag, "Extension") == 0)
+                        continue;
+                    else
+                        ConfigureElement(loader, el);
+                }
+            }
+        }
+
+        const Node::NodeImpl* Node::NodeImpl::UnconnectedRegister() const
+        {
+            return nullptr;
+        }
+    } // namespace GenApi
+} // namespace Ostrel

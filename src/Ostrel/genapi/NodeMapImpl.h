@@ -1,0 +1,219 @@
+#ifndef OSTREL_GENAPI_ENGINE_NODEMAPIMPL_H
+#define OSTREL_GENAPI_ENGINE_NODEMAPIMPL_H
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "OstrelGenApi/GenApi.h"
+#include "genapi/NodeImpl.h"
+
+namespace Ostrel
+{
+    namespace GenApi
+    {
+        namespace detail
+        {
+            /** One registered callback; the adapter is destroyed when the last holder lets go. */
+            struct CallbackSlot
+            {
+                CNodeCallback* pCallback = nullptr;
+                CallbackHandleType handle = 0;
+                ~CallbackSlot()
+                {
+                    if (pCallback != nullptr)
+                        pCallback->Destroy();
+                }
+            };
+
+            /**
+             * The engine's node map: owns the nodes, the name index, the XML they came from
+             * and the recursive lock that every operation takes.
+             */
+            class NodeMapImpl : public INodeMapDyn, public IDeviceInfo
+            {
+              public:
+                explicit NodeMapImpl(const std::string& deviceName);
+                virtual ~NodeMapImpl();
+                NodeMapImpl(const NodeMapImpl&) = delete;
+                NodeMapImpl& operator=(const NodeMapImpl&) = delete;
+
+                // INodeMap
+                void GetNodes(NodeList_t& Nodes) const override;
+                INode* GetNode(const GenICam::gcstring& Name) const override;
+                void InvalidateNodes() const override;
+                bool Connect(IPort* pPort, const GenICam::gcstring& PortName) const override;
+                bool Connect(IPort* pPort) const override;
+                GenICam::gcstring GetDeviceName() override;
+                void Poll(int64_t ElapsedTime) override;
+                uint64_t GetNumNodes() const override;
+
+                // INodeMapDyn
+                void ClearAllNodes() override;
+                void LoadXMLFromFile(const GenICam::gcstring& FileName) override;
+                void LoadXMLFromFileInject(const GenICam::gcstring& TargetFileName, const GenICam::gcstring& InjectFileName) override;
+                void LoadXMLFromString(const GenICam::gcstring& XMLData) override;
+                void LoadXMLFromStringInject(const GenICam::gcstring& TargetXMLData, const GenICam::gcstring& InjectXMLData) override;
+                void PreprocessXMLFromFile(
+                    const GenICam::gcstring& XMLFileName,
+                    const GenICam::gcstring& StyleSheetFileName,
+                    const GenICam::gcstring& OutputFileName,
+                    const uint32_t XMLValidation) override;
+                void MergeXMLFiles(
+                    const GenICam::gcstring& TargetFileName,
+                    const GenICam::gcstring& InjectedFileName,
+                    const GenICam::gcstring& OutputFileName) override;
+                void ExtractIndependentSubtree(
+                    const GenICam::gcstring& XMLData,
+                    const GenICam::gcstring& InjectXMLData,
+                    const GenICam::gcstring& SubTreeRootNodeName,
+                    GenICam::gcstring& ExtractedSubtree) override;
+                void GetSupportedSchemaVersions(GenICam::gcstring_vector& SchemaVersions) const override;
+                void LoadXMLFromZIPFile(const GenICam::gcstring& ZipFileName) override;
+                void LoadXMLFromZIPData(const void* zipData, size_t zipSize) override;
+                void PreprocessXMLFromZIPFile(
+                    const GenICam::gcstring& ZipFileName,
+                    const GenICam::gcstring& StyleSheetFileName,
+                    const GenICam::gcstring& OutputFileName,
+                    const uint32_t XMLValidation) override;
+
+                // IDeviceInfo
+                GenICam::gcstring GetModelName() override;
+                GenICam::gcstring GetVendorName() override;
+                GenICam::gcstring GetToolTip() override;
+                GenICam::gcstring GetStandardNameSpace() override;
+                void GetGenApiVersion(GenICam::Version_t& Version, uint16_t& Build) override;
+                void GetSchemaVersion(GenICam::Version_t& Version) override;
+                void GetDeviceVersion(GenICam::Version_t& Version) override;
+                GenICam::gcstring GetProductGuid() override;
+                GenICam::gcstring GetVersionGuid() override;
+
+                // ---- engine side
+                std::recursive_mutex& Mutex() const { return m_mutex; }
+                Node::NodeImpl* FindImpl(std::string_view name) const;
+                /** Loads a parsed description (the document is taken over). */
+                void LoadDocument(std::unique_ptr<pugi::xml_document> doc);
+                /** Queues a node's callbacks for delivery when the outermost operation ends. */
+                void QueueNotification(Node::NodeImpl* node)
+                {
+                    if (!node->m_callbacks.empty() && !node->m_queued)
+                    {
+                        node->m_queued = true;
+                        m_notifyQueue.push_back(node);
+                    }
+                }
+                /** Forgets every cached value and access mode. */
+                void InvalidateAll(bool notify) const;
+                CallbackHandleType AddCallback(Node::NodeImpl* node, CNodeCallback* pCallback);
+                bool RemoveCallback(Node::NodeImpl* node, CallbackHandleType handle);
+
+                // Entry and exit of an operation: the lock, and the callback delivery when the
+                // outermost operation ends.
+                void Enter() const
+                {
+                    m_mutex.lock();
+                    ++m_depth;
+                }
+                void Leave(bool deliver) const;
+
+              private:
+                void Clear();
+                void Index();
+                std::string m_deviceName;
+                mutable std::recursive_mutex m_mutex;
+                mutable int m_depth = 0;
+                std::unique_ptr<pugi::xml_document> m_doc;
+                std::vector<std::shared_ptr<Node::NodeImpl>> m_nodes;
+                std::vector<std::unique_ptr<Node>> m_public;
+                std::unordered_map<std::string_view, Node::NodeImpl*> m_byName;
+                std::vector<std::pair<Node::NodeImpl*, int64_t>> m_polled;
+                mutable std::vector<Node::NodeImpl*> m_notifyQueue;
+
+                std::string m_modelName, m_vendorName, m_toolTip, m_standardNameSpace, m_productGuid, m_versionGuid;
+                GenICam::Version_t m_schemaVersion, m_deviceVersion;
+
+                friend class NodeLoader;
+                friend class Node::NodeImpl;
+            };
+
+            /**
+             * Holds the node map's lock for one operation. Finish() ends the operation
+             * normally: when it is the outermost one, the callbacks queued by it run, those
+             * of type cbPostInsideLock before and those of type cbPostOutsideLock after the
+             * lock is released; their exceptions reach the caller. Without Finish() (an
+             * exception is on its way) the queued callbacks still run but their exceptions
+             * are dropped.
+             */
+            class MapLock
+            {
+              public:
+                explicit MapLock(const NodeMapImpl& map) : m_map(map) { map.Enter(); }
+                ~MapLock()
+                {
+                    if (!m_done)
+                        m_map.Leave(false);
+                }
+                void Finish()
+                {
+                    m_done = true;
+                    m_map.Leave(true);
+                }
+                MapLock(const MapLock&) = delete;
+                MapLock& operator=(const MapLock&) = delete;
+
+              private:
+                const NodeMapImpl& m_map;
+                bool m_done = false;
+            };
+
+            /** Parses GenICam XML into nodes of a node map. */
+            class NodeLoader
+            {
+              public:
+                NodeLoader(NodeMapImpl& map, std::vector<std::shared_ptr<Node::NodeImpl>>& nodes) : m_map(map), m_nodes(nodes) {}
+
+                /** Creates the nodes of a description (first pass) and configures them (second pass). */
+                void Load(pugi::xml_node root);
+
+                /** The node an element names; throws naming both nodes when it does not exist. */
+                Node::NodeImpl* Ref(const Node::NodeImpl& from, pugi::xml_node element);
+                /** Reads an element holding an integer. */
+                int64_t Int(const Node::NodeImpl& from, pugi::xml_node element);
+                /** Reads an element holding a floating-point number. */
+                double Float(const Node::NodeImpl& from, pugi::xml_node element);
+                /** Reads an element holding Yes or No. */
+                bool YesNo(const Node::NodeImpl& from, pugi::xml_node element);
+                /** Reads a constant (Value) or node reference (pValue) operand. */
+                Operand IntOperand(Node::NodeImpl& from, pugi::xml_node element, bool isReference);
+                Operand FloatOperand(Node::NodeImpl& from, pugi::xml_node element, bool isReference);
+                /** Links a reading child. */
+                void Reads(Node::NodeImpl& from, Node::NodeImpl* child);
+                /** Links a writing child. */
+                void Writes(Node::NodeImpl& from, Node::NodeImpl* child);
+                NodeMapImpl& Map() { return m_map; }
+                /** Configures a node written inside another node's element (an address formula). */
+                void Embed(Node::NodeImpl& node, pugi::xml_node element);
+
+              private:
+                void CreateNodes(pugi::xml_node parent);
+                void CreateEmbedded(pugi::xml_node element);
+                void Create(pugi::xml_node element, Kind kind, pugi::xml_node outer);
+                NodeMapImpl& m_map;
+                std::vector<std::shared_ptr<Node::NodeImpl>>& m_nodes;
+                std::unordered_map<std::string_view, Node::NodeImpl*> m_created;
+            };
+
+            /** Creates the engine object of one element kind. */
+            std::shared_ptr<Node::NodeImpl> CreateNodeImpl(NodeMapImpl& map, const std::string& name, Kind kind);
+            /** Creates the public handle that matches a node's kind. */
+            std::unique_ptr<Node> CreatePublicNode(const std::shared_ptr<Node::NodeImpl>& impl);
+        } // namespace detail
+    } // namespace GenApi
+} // namespace Ostrel
+
+#endif

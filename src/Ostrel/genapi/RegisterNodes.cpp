@@ -1,0 +1,644 @@
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "OstrelGenApi/EnumClasses.h"
+#include "genapi/NodeKinds.h"
+#include "genapi/NodeMapImpl.h"
+#include "genapi/NumberText.h"
+
+namespace Ostrel
+{
+    namespace GenApi
+    {
+        namespace detail
+        {
+            namespace
+            {
+                // A register longer than this is a broken description, not a device: refusing
+                // it keeps a bad length from allocating gigabytes.
+                constexpr int64_t kMaxRegisterLength = 64LL * 1024 * 1024;
+            } // namespace
+
+            // ------------------------------------------------------------ Port
+
+            bool PortImpl::ConfigureElement(NodeLoader&, pugi::xml_node el)
+            {
+                if (std::strcmp(el.name(), "ChunkID") == 0 || std::strcmp(el.name(), "pChunkID") == 0)
+                    m_chunkPort = true;
+                // ChunkID, SwapEndianess, CacheChunkData: the chunk and event ports of the SDK
+                // hand the port node exactly the bytes it must see.
+                return true;
+            }
+
+            EAccessMode PortImpl::OwnAccessMode()
+            {
+                // A chunk port is attached buffer by buffer: until then its data is only
+                // temporarily unavailable.
+                if (m_pPort == nullptr)
+                    return m_chunkPort ? NA : NI;
+                return m_pPort->GetAccessMode();
+            }
+
+            void PortImpl::CheckRange(const void* pBuffer, int64_t address, int64_t length, const char* func) const
+            {
+                if (m_pPort == nullptr)
+                    Fail(OSTREL_ERR_GENICAM_ACCESS, "no port connected; connect one with INodeMap::Connect before reading registers", func);
+                if (pBuffer == nullptr && length > 0)
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "the buffer is a null pointer", func);
+                if (length < 0)
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "negative length " + std::to_string(length), func);
+                if (address < 0)
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "negative address " + std::to_string(address), func);
+            }
+
+            void PortImpl::PortRead(void* pBuffer, int64_t address, int64_t length)
+            {
+                CheckRange(pBuffer, address, length, __func__);
+                m_pPort->Read(pBuffer, address, length);
+            }
+
+            void PortImpl::PortWrite(const void* pBuffer, int64_t address, int64_t length)
+            {
+                CheckRange(pBuffer, address, length, __func__);
+                m_pPort->Write(pBuffer, address, length);
+            }
+
+            // ------------------------------------------------------------ RegisterBase
+
+            bool RegisterBase::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
+            {
+                const char* tag = el.name();
+                if (std::strcmp(tag, "Address") == 0)
+                    m_addressConst += loader.Int(*this, el);
+                else if (std::strcmp(tag, "pAddress") == 0)
+                {
+                    NodeImpl* n = loader.Ref(*this, el);
+                    loader.Reads(*this, n);
+                    m_addressNodes.push_back(n);
+                }
+                else if (std::strcmp(tag, "IntSwissKnife") == 0 && *el.attribute("Name").value() != '\0')
+                {
+                    NodeImpl* n = loader.Map().FindImpl(el.attribute("Name").value());
+                    loader.Reads(*this, n);
+                    m_addressNodes.push_back(n);
+                }
+                else if (std::strcmp(tag, "IntSwissKnife") == 0)
+                {
+                    // An address computed by a formula written inside the register element.
+                    auto sk = std::make_shared<SwissKnifeImpl>(loader.Map(), m_name + "/Address", Kind::IntSwissKnife);
+                    loader.Embed(*sk, el);
+                    for (NodeImpl* c : sk->m_readChildren)
+                        loader.Reads(*this, c);
+                    m_addressFormulas.push_back(sk);
+                }
+                else if (std::strcmp(tag, "pIndex") == 0)
+                {
+                    IndexTerm term;
+                    term.index = loader.Ref(*this, el);
+                    loader.Reads(*this, term.index);
+                    term.offset.present = true;
+                    term.offset.i = 1;
+                    if (pugi::xml_attribute off = el.attribute("Offset"))
+                        term.offset.i = std::strtoll(off.value(), nullptr, 0);
+                    else if (pugi::xml_attribute poff = el.attribute("pOffset"))
+                    {
+                        term.offset.node = loader.Map().FindImpl(poff.value());
+                        if (term.offset.node == nullptr)
+                            Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
+                                std::string("pIndex refers to offset node '") + poff.value() + "', which the description does not define",
+                                __func__);
+                        loader.Reads(*this, term.offset.node);
+                    }
+                    m_indexTerms.push_back(term);
+                }
+                else if (std::strcmp(tag, "Length") == 0)
+                    m_length = loader.IntOperand(*this, el, false);
+                else if (std::strcmp(tag, "pLength") == 0)
+                    m_length = loader.IntOperand(*this, el, true);
+                else if (std::strcmp(tag, "AccessMode") == 0)
+                {
+                    if (!EAccessModeClass::FromString(GenICam::gcstring(el.child_value()), &m_xmlAccess))
+                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown access mode '") + el.child_value() + "'", __func__);
+                }
+                else if (std::strcmp(tag, "pPort") == 0)
+                {
+                    NodeImpl* p = loader.Ref(*this, el);
+                    m_pPort = dynamic_cast<PortImpl*>(p);
+                    if (m_pPort == nullptr)
+                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "pPort names '" + p->Name() + "', which is not a Port node", __func__);
+                    loader.Writes(*this, p);
+                    loader.Reads(*this, p);
+                }
+                else if (std::strcmp(tag, "Cachable") == 0)
+                {
+                    if (!ECachingModeClass::FromString(GenICam::gcstring(el.child_value()), &m_cachable))
+                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown caching mode '") + el.child_value() + "'", __func__);
+                }
+                else if (std::strcmp(tag, "Endianess") == 0)
+                {
+                    if (!EEndianessClass::FromString(GenICam::gcstring(el.child_value()), &m_endianess))
+                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown byte order '") + el.child_value() + "'", __func__);
+                }
+                else if (std::strcmp(tag, "Sign") == 0)
+                {
+                    if (!ESignClass::FromString(GenICam::gcstring(el.child_value()), &m_sign))
+                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown sign '") + el.child_value() + "'", __func__);
+                }
+                else if (std::strcmp(tag, "LSB") == 0)
+                    m_lsb = loader.Int(*this, el);
+                else if (std::strcmp(tag, "MSB") == 0)
+                    m_msb = loader.Int(*this, el);
+                else if (std::strcmp(tag, "Bit") == 0)
+                    m_lsb = m_msb = loader.Int(*this, el);
+                else if (std::strcmp(tag, "Representation") == 0)
+                {
+                    if (!ERepresentationClass::FromString(GenICam::gcstring(el.child_value()), &m_representation))
+                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown representation '") + el.child_value() + "'", __func__);
+                }
+                else if (std::strcmp(tag, "Unit") == 0)
+                    m_unit = el.child_value();
+                else
+                    return false;
+                return true;
+            }
+
+            void RegisterBase::Finish()
+            {
+                if (!m_length.present)
+                {
+                    // IIDC leaf kinds (ConfRom, IntKey ...) are quadlets.
+                    m_length.present = true;
+                    m_length.i = 4;
+                }
+                if (!m_length.IsNode() && (m_length.i < 0 || m_length.i > kMaxRegisterLength))
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
+                        "register length " + std::to_string(m_length.i) + " is outside 0 to " + std::to_string(kMaxRegisterLength),
+                        __func__);
+            }
+
+            void RegisterBase::InvalidateOwn()
+            {
+                NodeImpl::InvalidateOwn();
+                m_cacheValid = false;
+            }
+
+            const NodeImpl* RegisterBase::UnconnectedRegister() const
+            {
+                if (m_pPort == nullptr || !m_pPort->IsConnected())
+                    return this;
+                return nullptr;
+            }
+
+            PortImpl& RegisterBase::PortOrFail(const char* func) const
+            {
+                if (m_pPort == nullptr)
+                    Fail(OSTREL_ERR_GENICAM_ACCESS, "the register names no port (pPort)", func);
+                if (!m_pPort->IsConnected())
+                    Fail(OSTREL_ERR_GENICAM_ACCESS,
+                        "no port connected (port node '" + m_pPort->Name() + "'); connect one with INodeMap::Connect", func);
+                return *m_pPort;
+            }
+
+            EAccessMode RegisterBase::OwnAccessMode()
+            {
+                if (m_pPort == nullptr)
+                    return NI;
+                EAccessMode mode = Combine(m_xmlAccess, m_pPort->GetAccessMode());
+                if (mode == NI || mode == NA)
+                    return mode;
+                for (NodeImpl* n : m_addressNodes)
+                    if (!IsReadable(n->GetAccessMode()))
+                        return NA;
+                for (const IndexTerm& t : m_indexTerms)
+                    if (!IsReadable(t.index->GetAccessMode()))
+                        return NA;
+                if (m_length.IsNode() && !IsReadable(m_length.node->GetAccessMode()))
+                    return NA;
+                return mode;
+            }
+
+            int64_t RegisterBase::GetRegisterLength()
+            {
+                if (!m_length.IsNode())
+                    return m_length.i;
+                const int64_t len = m_length.node->ReadAsInt(false);
+                if (len < 0 || len > kMaxRegisterLength)
+                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                        "register length " + std::to_string(len) + " (from '" + m_length.node->Name() + "') is outside 0 to " +
+                            std::to_string(kMaxRegisterLength),
+                        __func__);
+                return len;
+            }
+
+            int64_t RegisterBase::GetRegisterAddress()
+            {
+                int64_t address = m_addressConst;
+                for (NodeImpl* n : m_addressNodes)
+                    address += n->ReadAsInt(false);
+                for (auto& f : m_addressFormulas)
+                    address += f->GetInt(false, false);
+                for (const IndexTerm& t : m_indexTerms)
+                    address += t.index->ReadAsInt(false) * EvalInt(t.offset, false);
+                return address;
+            }
+
+            const uint8_t* RegisterBase::ReadBytes(bool ignoreCache, const char* func)
+            {
+                PortImpl& port = PortOrFail(func);
+                if (m_cacheValid && !ignoreCache)
+                    return m_cache.data();
+                CheckReadable(func);
+                const int64_t length = GetRegisterLength();
+                const int64_t address = GetRegisterAddress();
+                m_cache.resize(static_cast<size_t>(length));
+                port.PortRead(m_cache.data(), address, length);
+                m_cacheAddress = address;
+                m_cacheValid = ValueCacheAllowed();
+                return m_cache.data();
+            }
+
+            void RegisterBase::WriteBytes(const uint8_t* pBytes, const char* func)
+            {
+                PortImpl& port = PortOrFail(func);
+                const int64_t length = GetRegisterLength();
+                const int64_t address = GetRegisterAddress();
+                port.PortWrite(pBytes, address, length);
+                if (m_cachable == WriteThrough && ValueCacheAllowed())
+                {
+                    if (m_cache.data() != pBytes)
+                        m_cache.assign(pBytes, pBytes + length);
+                    m_cacheAddress = address;
+                    m_cacheValid = true;
+                }
+                else
+                    m_cacheValid = false;
+                const bool keep = m_cacheValid;
+                AfterWrite();
+                m_cacheValid = keep;
+            }
+
+            void RegisterBase::GetRegister(uint8_t* pBuffer, int64_t length, bool verify, bool ignoreCache)
+            {
+                if (pBuffer == nullptr && length != 0)
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "the buffer is a null pointer", __func__);
+                if (length < 0)
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "negative length " + std::to_string(length), __func__);
+                CheckReadable(__func__);
+                const int64_t regLength = GetRegisterLength();
+                if (length > regLength)
+                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                        "cannot read " + std::to_string(length) + " bytes from a register of " + std::to_string(regLength) + " bytes",
+                        __func__);
+                if (length == 0)
+                    return;
+                const uint8_t* bytes = ReadBytes(ignoreCache, __func__);
+                std::memcpy(pBuffer, bytes, static_cast<size_t>(length));
+            }
+
+            void RegisterBase::SetRegister(const uint8_t* pBuffer, int64_t length, bool verify)
+            {
+                if (pBuffer == nullptr && length != 0)
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "the buffer is a null pointer", __func__);
+                if (length < 0)
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "negative length " + std::to_string(length), __func__);
+                CheckWritable(__func__);
+                const int64_t regLength = GetRegisterLength();
+                if (length > regLength)
+                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                        "cannot write " + std::to_string(length) + " bytes to a register of " + std::to_string(regLength) + " bytes",
+                        __func__);
+                std::vector<uint8_t> bytes(static_cast<size_t>(regLength), 0);
+                if (length < regLength && IsReadable(GetAccessMode()))
+                {
+                    // A short write keeps the register's remaining bytes.
+                    const uint8_t* current = ReadBytes(false, __func__);
+                    std::memcpy(bytes.data(), current, static_cast<size_t>(regLength));
+                }
+                if (length > 0)
+                    std::memcpy(bytes.data(), pBuffer, static_cast<size_t>(length));
+                WriteBytes(bytes.data(), __func__);
+            }
+
+            // ------------------------------------------------------------ IntReg
+
+            void IntRegImpl::Finish()
+            {
+                RegisterBase::Finish();
+                if (m_length.IsNode())
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "an integer register needs a constant Length", __func__);
+                const int64_t len = m_length.i;
+                if (len < 1 || len > 8)
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
+                        "an integer register must be 1 to 8 bytes long, not " + std::to_string(len), __func__);
+                const int total = static_cast<int>(len * 8);
+                if (m_lsb < 0 && m_msb < 0)
+                {
+                    m_bits = total;
+                    m_shift = 0;
+                    return;
+                }
+                if (m_lsb < 0)
+                    m_lsb = m_msb;
+                if (m_msb < 0)
+                    m_msb = m_lsb;
+                // Bit numbers count from the least significant bit in little-endian registers
+                // and from the most significant bit in big-endian ones.
+                int lo, width;
+                if (m_endianess == BigEndian)
+                {
+                    width = static_cast<int>(m_lsb - m_msb + 1);
+                    lo = total - 1 - static_cast<int>(m_lsb);
+                }
+                else
+                {
+                    width = static_cast<int>(m_msb - m_lsb + 1);
+                    lo = static_cast<int>(m_lsb);
+                }
+                if (width < 1 || lo < 0 || lo + width > total)
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
+                        "bits LSB=" + std::to_string(m_lsb) + " MSB=" + std::to_string(m_msb) + " do not fit a register of " +
+                            std::to_string(len) + " bytes (" + EEndianessClass::ToString(m_endianess).str() + ")",
+                        __func__);
+                m_bits = width;
+                m_shift = lo;
+            }
+
+            namespace
+            {
+                uint64_t LoadUnsigned(const uint8_t* bytes, int64_t len, EEndianess endianess)
+                {
+                    uint64_t raw = 0;
+                    if (endianess == BigEndian)
+                        for (int64_t i = 0; i < len; ++i)
+                            raw = (raw << 8) | bytes[i];
+                    else
+                        for (int64_t i = len - 1; i >= 0; --i)
+                            raw = (raw << 8) | bytes[i];
+                    return raw;
+                }
+
+                void StoreUnsigned(uint8_t* bytes, int64_t len, EEndianess endianess, uint64_t raw)
+                {
+                    if (endianess == BigEndian)
+                        for (int64_t i = len - 1; i >= 0; --i, raw >>= 8)
+                            bytes[i] = static_cast<uint8_t>(raw);
+                    else
+                        for (int64_t i = 0; i < len; ++i, raw >>= 8)
+                            bytes[i] = static_cast<uint8_t>(raw);
+                }
+
+                uint64_t Mask(int bits)
+                {
+                    return bits >= 64 ? ~0ULL : ((1ULL << bits) - 1);
+                }
+            } // namespace
+
+            int64_t IntRegImpl::Decode(const uint8_t* bytes) const
+            {
+                const uint64_t raw = LoadUnsigned(bytes, m_length.i, m_endianess);
+                uint64_t field = (raw >> m_shift) & Mask(m_bits);
+                if (m_sign == Signed && m_bits < 64 && (field >> (m_bits - 1)) != 0)
+                    field |= ~Mask(m_bits);
+                return static_cast<int64_t>(field);
+            }
+
+            int64_t IntRegImpl::GetInt(bool verify, bool ignoreCache)
+            {
+                PortOrFail(__func__);
+                if (!m_cacheValid || ignoreCache)
+                    CheckReadable(__func__);
+                const int64_t value = Decode(ReadBytes(ignoreCache, __func__));
+                if (verify && (value < GetIntMin() || value > GetIntMax()))
+                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + std::to_string(value) + " read is outside its range", __func__);
+                return value;
+            }
+
+            void IntRegImpl::SetInt(int64_t value, bool verify)
+            {
+                PortOrFail(__func__);
+                CheckWritable(__func__);
+                if (verify)
+                {
+                    const int64_t lo = GetIntMin(), hi = GetIntMax();
+                    if (value < lo || value > hi)
+                        Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                            "value " + std::to_string(value) + " is outside " + std::to_string(lo) + " to " + std::to_string(hi), __func__);
+                }
+                const int64_t len = m_length.i;
+                uint8_t bytes[8] = {0};
+                uint64_t raw = 0;
+                if (m_bits < len * 8)
+                {
+                    // A masked field keeps the register's other bits (read-modify-write).
+                    if (IsReadable(GetAccessMode()))
+                        raw = LoadUnsigned(ReadBytes(false, __func__), len, m_endianess);
+                    else if (m_cacheValid)
+                        raw = LoadUnsigned(m_cache.data(), len, m_endianess);
+                    raw &= ~(Mask(m_bits) << m_shift);
+                    raw |= (static_cast<uint64_t>(value) & Mask(m_bits)) << m_shift;
+                }
+                else
+                    raw = static_cast<uint64_t>(value);
+                StoreUnsigned(bytes, len, m_endianess, raw);
+                WriteBytes(bytes, __func__);
+            }
+
+            int64_t IntRegImpl::GetIntMin()
+            {
+                CheckReadable(__func__);
+                int64_t lo = 0;
+                if (m_sign == Signed)
+                    lo = m_bits >= 64 ? INT64_MIN : -(int64_t(1) << (m_bits - 1));
+                return std::max(lo, m_imposedMin);
+            }
+
+            int64_t IntRegImpl::GetIntMax()
+            {
+                CheckReadable(__func__);
+                int64_t hi;
+                if (m_sign == Signed)
+                    hi = m_bits >= 64 ? INT64_MAX : (int64_t(1) << (m_bits - 1)) - 1;
+                else
+                    hi = m_bits >= 63 ? INT64_MAX : (int64_t(1) << m_bits) - 1;
+                return std::min(hi, m_imposedMax);
+            }
+
+            ERepresentation IntRegImpl::GetRepresentation()
+            {
+                return m_representation == _UndefinedRepresentation ? PureNumber : m_representation;
+            }
+
+            std::string IntRegImpl::ToString(bool verify, bool ignoreCache)
+            {
+                return IntegerToText(GetInt(verify, ignoreCache), GetRepresentation());
+            }
+
+            void IntRegImpl::FromString(const std::string& text, bool verify)
+            {
+                int64_t value;
+                if (!TextToInteger(text, value))
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not an integer", __func__);
+                SetInt(value, verify);
+            }
+
+            // ------------------------------------------------------------ FloatReg
+
+            bool FloatRegImpl::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
+            {
+                if (std::strcmp(el.name(), "DisplayNotation") == 0)
+                {
+                    if (!EDisplayNotationClass::FromString(GenICam::gcstring(el.child_value()), &m_notation))
+                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown display notation '") + el.child_value() + "'", __func__);
+                    return true;
+                }
+                if (std::strcmp(el.name(), "DisplayPrecision") == 0)
+                {
+                    m_precision = loader.Int(*this, el);
+                    return true;
+                }
+                return RegisterBase::ConfigureElement(loader, el);
+            }
+
+            double FloatRegImpl::GetFloat(bool verify, bool ignoreCache)
+            {
+                PortOrFail(__func__);
+                if (!m_cacheValid || ignoreCache)
+                    CheckReadable(__func__);
+                const int64_t len = GetRegisterLength();
+                const uint8_t* bytes = ReadBytes(ignoreCache, __func__);
+                const uint64_t raw = LoadUnsigned(bytes, len, m_endianess);
+                double value;
+                if (len == 4)
+                {
+                    const uint32_t r32 = static_cast<uint32_t>(raw);
+                    float f;
+                    std::memcpy(&f, &r32, 4);
+                    value = f;
+                }
+                else if (len == 8)
+                    std::memcpy(&value, &raw, 8);
+                else
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "a float register must be 4 or 8 bytes long, not " + std::to_string(len), __func__);
+                if (verify && (value < GetFloatMin() || value > GetFloatMax()))
+                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value read is outside its range", __func__);
+                return value;
+            }
+
+            void FloatRegImpl::SetFloat(double value, bool verify)
+            {
+                PortOrFail(__func__);
+                CheckWritable(__func__);
+                if (verify && (value < GetFloatMin() || value > GetFloatMax()))
+                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + FloatToText(value, fnAutomatic, 6) + " is outside its range", __func__);
+                const int64_t len = GetRegisterLength();
+                uint64_t raw;
+                if (len == 4)
+                {
+                    const float f = static_cast<float>(value);
+                    uint32_t r32;
+                    std::memcpy(&r32, &f, 4);
+                    raw = r32;
+                }
+                else if (len == 8)
+                    std::memcpy(&raw, &value, 8);
+                else
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "a float register must be 4 or 8 bytes long, not " + std::to_string(len), __func__);
+                uint8_t bytes[8];
+                StoreUnsigned(bytes, len, m_endianess, raw);
+                WriteBytes(bytes, __func__);
+            }
+
+            double FloatRegImpl::GetFloatMin()
+            {
+                CheckReadable(__func__);
+                return std::max(-std::numeric_limits<double>::max(), m_imposedMin);
+            }
+
+            double FloatRegImpl::GetFloatMax()
+            {
+                CheckReadable(__func__);
+                return std::min(std::numeric_limits<double>::max(), m_imposedMax);
+            }
+
+            ERepresentation FloatRegImpl::GetRepresentation()
+            {
+                return m_representation == _UndefinedRepresentation ? PureNumber : m_representation;
+            }
+
+            std::string FloatRegImpl::ToString(bool verify, bool ignoreCache)
+            {
+                return FloatToText(GetFloat(verify, ignoreCache), m_notation, m_precision);
+            }
+
+            void FloatRegImpl::FromString(const std::string& text, bool verify)
+            {
+                double value;
+                if (!TextToFloat(text, value))
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not a number", __func__);
+                SetFloat(value, verify);
+            }
+
+            // ------------------------------------------------------------ StringReg
+
+            std::string StringRegImpl::GetString(bool, bool ignoreCache)
+            {
+                PortOrFail(__func__);
+                if (!m_cacheValid || ignoreCache)
+                    CheckReadable(__func__);
+                const int64_t len = GetRegisterLength();
+                const char* bytes = reinterpret_cast<const char*>(ReadBytes(ignoreCache, __func__));
+                const void* nul = std::memchr(bytes, 0, static_cast<size_t>(len));
+                return std::string(bytes, nul ? static_cast<const char*>(nul) - bytes : static_cast<size_t>(len));
+            }
+
+            void StringRegImpl::SetString(const std::string& value, bool)
+            {
+                PortOrFail(__func__);
+                CheckWritable(__func__);
+                const int64_t len = GetRegisterLength();
+                if (static_cast<int64_t>(value.size()) > len)
+                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                        "text of " + std::to_string(value.size()) + " bytes does not fit the register's " + std::to_string(len) + " bytes",
+                        __func__);
+                std::vector<uint8_t> bytes(static_cast<size_t>(len), 0);
+                std::memcpy(bytes.data(), value.data(), value.size());
+                WriteBytes(bytes.data(), __func__);
+            }
+
+            // ------------------------------------------------------------ Register
+
+            std::string RegisterImpl::ToString(bool verify, bool ignoreCache)
+            {
+                // Raw bytes as hexadecimal, two digits per byte in address order.
+                const int64_t len = GetRegisterLength();
+                std::vector<uint8_t> bytes(static_cast<size_t>(len));
+                GetRegister(bytes.data(), len, verify, ignoreCache);
+                static const char kHex[] = "0123456789ABCDEF";
+                std::string text = "0x";
+                for (uint8_t b : bytes)
+                {
+                    text += kHex[b >> 4];
+                    text += kHex[b & 15];
+                }
+                return text;
+            }
+
+            void RegisterImpl::FromString(const std::string& text, bool verify)
+            {
+                size_t pos = (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) ? 2 : 0;
+                if ((text.size() - pos) % 2 != 0)
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not a hexadecimal byte string", __func__);
+                std::vector<uint8_t> bytes;
+                for (; pos < text.size(); pos += 2)
+                {
+                    int hi = HexDigit(text[pos]), lo = HexDigit(text[pos + 1]);
+                    if (hi < 0 || lo < 0)
+                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not a hexadecimal byte string", __func__);
+                    bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
+                }
+                SetRegister(bytes.data(), static_cast<int64_t>(bytes.size()), verify);
+            }
+        } // namespace detail
+    } // namespace GenApi
+} // namespace Ostrel

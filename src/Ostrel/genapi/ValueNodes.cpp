@@ -1,0 +1,1027 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "OstrelGenApi/EnumClasses.h"
+#include "genapi/NodeKinds.h"
+#include "genapi/NodeMapImpl.h"
+#include "genapi/NumberText.h"
+
+namespace Ostrel
+{
+    namespace GenApi
+    {
+        namespace detail
+        {
+            namespace
+            {
+                bool Is(pugi::xml_node el, const char* tag)
+                {
+                    return std::strcmp(el.name(), tag) == 0;
+                }
+
+                bool ParseRepresentation(NodeImpl& node, pugi::xml_node el, ERepresentation& out)
+                {
+                    if (!ERepresentationClass::FromString(GenICam::gcstring(el.child_value()), &out))
+                        node.Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown representation '") + el.child_value() + "'", __func__);
+                    return true;
+                }
+
+                const NodeImpl* FirstUnconnected(std::initializer_list<const NodeImpl*> nodes)
+                {
+                    for (const NodeImpl* n : nodes)
+                        if (n != nullptr)
+                            if (const NodeImpl* r = n->UnconnectedRegister())
+                                return r;
+                    return nullptr;
+                }
+            } // namespace
+
+            // ------------------------------------------------------------ ValueSource
+
+            bool ValueSource::Configure(NodeLoader& loader, NodeImpl& owner, pugi::xml_node el, bool floatValued)
+            {
+                if (Is(el, "Value"))
+                    value = floatValued ? loader.FloatOperand(owner, el, false) : loader.IntOperand(owner, el, false);
+                else if (Is(el, "pValue"))
+                {
+                    value = loader.IntOperand(owner, el, true);
+                    loader.Writes(owner, value.node);
+                }
+                else if (Is(el, "pValueCopy"))
+                {
+                    NodeImpl* copy = loader.Ref(owner, el);
+                    loader.Writes(owner, copy);
+                    copies.push_back(copy);
+                }
+                else if (Is(el, "pIndex"))
+                {
+                    index = loader.Ref(owner, el);
+                    loader.Reads(owner, index);
+                }
+                else if (Is(el, "ValueIndexed") || Is(el, "pValueIndexed"))
+                {
+                    const bool isRef = Is(el, "pValueIndexed");
+                    Operand op = floatValued ? loader.FloatOperand(owner, el, isRef) : loader.IntOperand(owner, el, isRef);
+                    if (isRef)
+                        loader.Writes(owner, op.node);
+                    const int64_t idx = std::strtoll(el.attribute("Index").value(), nullptr, 0);
+                    indexed.emplace_back(idx, op);
+                }
+                else if (Is(el, "ValueDefault") || Is(el, "pValueDefault"))
+                {
+                    const bool isRef = Is(el, "pValueDefault");
+                    indexDefault = floatValued ? loader.FloatOperand(owner, el, isRef) : loader.IntOperand(owner, el, isRef);
+                    if (isRef)
+                        loader.Writes(owner, indexDefault.node);
+                }
+                else
+                    return false;
+                return true;
+            }
+
+            NodeImpl* ValueSource::Current(NodeImpl& owner, const Operand** constant)
+            {
+                *constant = nullptr;
+                if (index != nullptr)
+                {
+                    const int64_t i = index->ReadAsInt(false);
+                    for (auto& entry : indexed)
+                        if (entry.first == i)
+                        {
+                            if (entry.second.node)
+                                return entry.second.node;
+                            *constant = &entry.second;
+                            return nullptr;
+                        }
+                    if (!indexDefault.present)
+                        owner.Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                            "index " + std::to_string(i) + " (from '" + index->Name() + "') has no value and there is no default",
+                            __func__);
+                    if (indexDefault.node)
+                        return indexDefault.node;
+                    *constant = &indexDefault;
+                    return nullptr;
+                }
+                if (value.node)
+                    return value.node;
+                if (!value.present)
+                    owner.Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "has neither Value nor pValue", __func__);
+                *constant = &value;
+                return nullptr;
+            }
+
+            namespace
+            {
+                EAccessMode SourceAccess(ValueSource& source, NodeImpl& owner)
+                {
+                    // A value written on to copies is as implemented as the least of them.
+                    for (NodeImpl* copy : source.copies)
+                        if (copy->GetAccessMode() == NI)
+                            return NI;
+                    if (source.IsLocal())
+                        return RW;
+                    if (source.index != nullptr && !IsReadable(source.index->GetAccessMode()))
+                        return NA;
+                    const Operand* constant = nullptr;
+                    NodeImpl* node = source.Current(owner, &constant);
+                    if (node == nullptr)
+                        return source.index != nullptr ? RO : RW;
+                    return node->GetAccessMode();
+                }
+
+                // A number whose bounds cannot be read cannot be used either.
+                EAccessMode BoundsAccess(EAccessMode mode, std::initializer_list<NodeImpl*> bounds)
+                {
+                    if (mode == NI || mode == _CycleDetectAccesMode)
+                        return mode;
+                    for (NodeImpl* b : bounds)
+                        if (b != nullptr)
+                        {
+                            const EAccessMode m = b->GetAccessMode();
+                            if (m == NI)
+                                return NI;
+                            if (m == _CycleDetectAccesMode)
+                                return m;
+                            if (!IsReadable(m))
+                                return NA;
+                        }
+                    return mode;
+                }
+            } // namespace
+
+            // ------------------------------------------------------------ Category
+
+            bool CategoryImpl::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
+            {
+                if (!Is(el, "pFeature"))
+                    return false;
+                m_features.push_back(loader.Ref(*this, el));
+                return true;
+            }
+
+            EAccessMode CategoryImpl::OwnAccessMode()
+            {
+                // A category is usable while at least one of its features is implemented.
+                if (m_features.empty())
+                    return RO;
+                for (NodeImpl* f : m_features)
+                {
+                    const EAccessMode m = f->GetAccessMode();
+                    if (m != NI && m != _CycleDetectAccesMode)
+                        return RO;
+                }
+                return NI;
+            }
+
+            EVisibility CategoryImpl::GetVisibility() const
+            {
+                // A category is as visible as its most visible feature.
+                if (m_features.empty() || m_visibilityBusy)
+                    return NodeImpl::GetVisibility();
+                m_visibilityBusy = true;
+                EVisibility v = Invisible;
+                for (NodeImpl* f : m_features)
+                {
+                    const EVisibility fv = f->GetVisibility();
+                    if (fv < v)
+                        v = fv;
+                }
+                m_visibilityBusy = false;
+                if (m_userVisibility != _UndefinedVisibility)
+                    v = Combine(v, m_userVisibility);
+                return v;
+            }
+
+            std::string CategoryImpl::ToString(bool, bool)
+            {
+                CheckReadable(__func__);
+                return GetDisplayName().str();
+            }
+
+            void CategoryImpl::GetFeatures(std::vector<NodeImpl*>& out)
+            {
+                out.insert(out.end(), m_features.begin(), m_features.end());
+            }
+
+            // ------------------------------------------------------------ Integer
+
+            bool IntegerImpl::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
+            {
+                if (m_source.Configure(loader, *this, el, false))
+                    return true;
+                if (Is(el, "Min"))
+                    m_min = loader.IntOperand(*this, el, false);
+                else if (Is(el, "pMin"))
+                    m_min = loader.IntOperand(*this, el, true);
+                else if (Is(el, "Max"))
+                    m_max = loader.IntOperand(*this, el, false);
+                else if (Is(el, "pMax"))
+                    m_max = loader.IntOperand(*this, el, true);
+                else if (Is(el, "Inc"))
+                    m_inc = loader.IntOperand(*this, el, false);
+                else if (Is(el, "pInc"))
+                    m_inc = loader.IntOperand(*this, el, true);
+                else if (Is(el, "Representation"))
+                    ParseRepresentation(*this, el, m_representation);
+                else if (Is(el, "Unit"))
+                    m_unit = el.child_value();
+                else if (Is(el, "ValidValueSet"))
+                {
+                    std::string set = el.child_value();
+                    size_t pos = 0;
+                    while (pos <= set.size())
+                    {
+                        size_t end = set.find(';', pos);
+                        std::string item = set.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+                        int64_t v;
+                        if (TextToInteger(item, v))
+                            m_validValues.push_back(v);
+                        if (end == std::string::npos)
+                            break;
+                        pos = end + 1;
+                    }
+                }
+                else
+                    return false;
+                return true;
+            }
+
+            void IntegerImpl::InvalidateOwn()
+            {
+                NodeImpl::InvalidateOwn();
+                m_valid = false;
+            }
+
+            EAccessMode IntegerImpl::OwnAccessMode()
+            {
+                return BoundsAccess(SourceAccess(m_source, *this), {m_min.node, m_max.node, m_inc.node});
+            }
+
+            const NodeImpl* IntegerImpl::UnconnectedRegister() const
+            {
+                return FirstUnconnected({m_source.value.node, m_source.index});
+            }
+
+            int64_t IntegerImpl::GetInt(bool verify, bool ignoreCache)
+            {
+                if (m_valid && !ignoreCache && !verify)
+                    return m_cached;
+                ValueBusyGuard busy(*this);
+                CheckReadable(__func__);
+                const Operand* constant = nullptr;
+                NodeImpl* node = m_source.Current(*this, &constant);
+                const int64_t value = node ? node->ReadAsInt(ignoreCache) : constant->i;
+                if (verify)
+                {
+                    const int64_t lo = GetIntMin(), hi = GetIntMax();
+                    if (value < lo || value > hi)
+                        Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                            "value " + std::to_string(value) + " read is outside " + std::to_string(lo) + " to " + std::to_string(hi), __func__);
+                }
+                if (node == nullptr || ValueCacheAllowed())
+                {
+                    m_cached = value;
+                    m_valid = true;
+                }
+                return value;
+            }
+
+            void IntegerImpl::SetInt(int64_t value, bool verify)
+            {
+                ValueBusyGuard busy(*this);
+                CheckWritable(__func__);
+                if (verify)
+                {
+                    const int64_t lo = GetIntMin(), hi = GetIntMax();
+                    if (value < lo || value > hi)
+                        Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                            "value " + std::to_string(value) + " is outside " + std::to_string(lo) + " to " + std::to_string(hi), __func__);
+                    const int64_t inc = GetIntInc();
+                    if (GetIntIncMode() == listIncrement)
+                    {
+                        if (std::find(m_validValues.begin(), m_validValues.end(), value) == m_validValues.end())
+                            Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + std::to_string(value) + " is not in the list of valid values", __func__);
+                    }
+                    else if (inc > 1 && (value - lo) % inc != 0)
+                        Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                            "value " + std::to_string(value) + " does not match the increment " + std::to_string(inc) + " from " +
+                                std::to_string(lo),
+                            __func__);
+                }
+                const Operand* constant = nullptr;
+                NodeImpl* node = m_source.Current(*this, &constant);
+                if (node != nullptr)
+                {
+                    if (node->IsFloatValued())
+                        node->SetFloat(static_cast<double>(value), verify);
+                    else
+                        node->SetInt(value, verify);
+                }
+                else if (m_source.IsLocal())
+                    m_source.value.i = value;
+                else
+                    Fail(OSTREL_ERR_GENICAM_ACCESS, "the selected indexed value is a constant and cannot be written", __func__);
+                for (NodeImpl* copy : m_source.copies)
+                    copy->SetInt(value, false);
+                m_valid = false;
+                AfterWrite();
+            }
+
+            int64_t IntegerImpl::GetIntMin()
+            {
+                CheckReadable(__func__);
+                int64_t lo = INT64_MIN;
+                if (m_min.present)
+                    lo = EvalInt(m_min, false);
+                else if (m_source.value.node != nullptr && m_source.index == nullptr)
+                    lo = m_source.value.node->GetIntMin();
+                return std::max(lo, m_imposedMin);
+            }
+
+            int64_t IntegerImpl::GetIntMax()
+            {
+                CheckReadable(__func__);
+                int64_t hi = INT64_MAX;
+                if (m_max.present)
+                    hi = EvalInt(m_max, false);
+                else if (m_source.value.node != nullptr && m_source.index == nullptr)
+                    hi = m_source.value.node->GetIntMax();
+                return std::min(hi, m_imposedMax);
+            }
+
+            int64_t IntegerImpl::GetIntInc()
+            {
+                CheckReadable(__func__);
+                if (m_inc.present)
+                {
+                    const int64_t inc = EvalInt(m_inc, false);
+                    if (inc <= 0)
+                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "increment " + std::to_string(inc) + " is not positive", __func__);
+                    return inc;
+                }
+                if (m_source.value.node != nullptr && m_source.index == nullptr && !m_min.present && !m_max.present)
+                    return m_source.value.node->GetIntInc();
+                return 1;
+            }
+
+            EIncMode IntegerImpl::GetIntIncMode()
+            {
+                return m_validValues.empty() ? fixedIncrement : listIncrement;
+            }
+
+            std::vector<int64_t> IntegerImpl::GetIntValidValues(bool bounded)
+            {
+                if (!bounded)
+                    return m_validValues;
+                std::vector<int64_t> out;
+                const int64_t lo = GetIntMin(), hi = GetIntMax();
+                for (int64_t v : m_validValues)
+                    if (v >= lo && v <= hi)
+                        out.push_back(v);
+                return out;
+            }
+
+            void IntegerImpl::ImposeIntMin(int64_t value)
+            {
+                m_imposedMin = value;
+            }
+
+            void IntegerImpl::ImposeIntMax(int64_t value)
+            {
+                m_imposedMax = value;
+            }
+
+            ERepresentation IntegerImpl::GetRepresentation()
+            {
+                if (m_representation != _UndefinedRepresentation)
+                    return m_representation;
+                if (m_source.value.node != nullptr && !m_source.value.node->IsFloatValued() &&
+                    m_source.value.node->GetKind() != Kind::Enumeration && m_source.value.node->GetKind() != Kind::Boolean)
+                    return m_source.value.node->GetRepresentation();
+                return PureNumber;
+            }
+
+            std::string IntegerImpl::GetUnit() const
+            {
+                return m_unit;
+            }
+
+            std::string IntegerImpl::ToString(bool verify, bool ignoreCache)
+            {
+                return IntegerToText(GetInt(verify, ignoreCache), GetRepresentation());
+            }
+
+            void IntegerImpl::FromString(const std::string& text, bool verify)
+            {
+                int64_t value;
+                if (!TextToInteger(text, value))
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not an integer", __func__);
+                SetInt(value, verify);
+            }
+
+            // ------------------------------------------------------------ Float
+
+            bool FloatImpl::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
+            {
+                if (m_source.Configure(loader, *this, el, true))
+                    return true;
+                if (Is(el, "Min"))
+                    m_min = loader.FloatOperand(*this, el, false);
+                else if (Is(el, "pMin"))
+                    m_min = loader.FloatOperand(*this, el, true);
+                else if (Is(el, "Max"))
+                    m_max = loader.FloatOperand(*this, el, false);
+                else if (Is(el, "pMax"))
+                    m_max = loader.FloatOperand(*this, el, true);
+                else if (Is(el, "Inc"))
+                    m_inc = loader.FloatOperand(*this, el, false);
+                else if (Is(el, "pInc"))
+                    m_inc = loader.FloatOperand(*this, el, true);
+                else if (Is(el, "Representation"))
+                    ParseRepresentation(*this, el, m_representation);
+                else if (Is(el, "Unit"))
+                    m_unit = el.child_value();
+                else if (Is(el, "DisplayNotation"))
+                {
+                    if (!EDisplayNotationClass::FromString(GenICam::gcstring(el.child_value()), &m_notation))
+                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown display notation '") + el.child_value() + "'", __func__);
+                }
+                else if (Is(el, "DisplayPrecision"))
+                    m_precision = loader.Int(*this, el);
+                else if (Is(el, "ValidValueSet"))
+                {
+                    std::string set = el.child_value();
+                    size_t pos = 0;
+                    while (pos <= set.size())
+                    {
+                        size_t end = set.find(';', pos);
+                        double v;
+                        if (TextToFloat(set.substr(pos, end == std::string::npos ? std::string::npos : end - pos), v))
+                            m_validValues.push_back(v);
+                        if (end == std::string::npos)
+                            break;
+                        pos = end + 1;
+                    }
+                }
+                else
+                    return false;
+                return true;
+            }
+
+            void FloatImpl::InvalidateOwn()
+            {
+                NodeImpl::InvalidateOwn();
+                m_valid = false;
+            }
+
+            EAccessMode FloatImpl::OwnAccessMode()
+            {
+                return BoundsAccess(SourceAccess(m_source, *this), {m_min.node, m_max.node, m_inc.node});
+            }
+
+            const NodeImpl* FloatImpl::UnconnectedRegister() const
+            {
+                return FirstUnconnected({m_source.value.node, m_source.index});
+            }
+
+            double FloatImpl::GetFloat(bool verify, bool ignoreCache)
+            {
+                if (m_valid && !ignoreCache && !verify)
+                    return m_cached;
+                ValueBusyGuard busy(*this);
+                CheckReadable(__func__);
+                const Operand* constant = nullptr;
+                NodeImpl* node = m_source.Current(*this, &constant);
+                const double value = node ? node->ReadAsFloat(ignoreCache) : constant->d;
+                if (verify && (value < GetFloatMin() || value > GetFloatMax()))
+                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + FloatToText(value, fnAutomatic, 6) + " read is outside its range", __func__);
+                if (node == nullptr || ValueCacheAllowed())
+                {
+                    m_cached = value;
+                    m_valid = true;
+                }
+                return value;
+            }
+
+            void FloatImpl::SetFloat(double value, bool verify)
+            {
+                ValueBusyGuard busy(*this);
+                CheckWritable(__func__);
+                if (verify)
+                {
+                    const double lo = GetFloatMin(), hi = GetFloatMax();
+                    if (!(value >= lo && value <= hi))
+                        Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                            "value " + FloatToText(value, fnAutomatic, 6) + " is outside " + FloatToText(lo, fnAutomatic, 6) + " to " +
+                                FloatToText(hi, fnAutomatic, 6),
+                            __func__);
+                }
+                const Operand* constant = nullptr;
+                NodeImpl* node = m_source.Current(*this, &constant);
+                if (node != nullptr)
+                {
+                    if (node->IsFloatValued())
+                        node->SetFloat(value, verify);
+                    else
+                        node->SetInt(static_cast<int64_t>(std::llround(value)), verify);
+                }
+                else if (m_source.IsLocal())
+                    m_source.value.d = value;
+                else
+                    Fail(OSTREL_ERR_GENICAM_ACCESS, "the selected indexed value is a constant and cannot be written", __func__);
+                for (NodeImpl* copy : m_source.copies)
+                    copy->SetFloat(value, false);
+                m_valid = false;
+                AfterWrite();
+            }
+
+            double FloatImpl::GetFloatMin()
+            {
+                CheckReadable(__func__);
+                double lo = -std::numeric_limits<double>::max();
+                if (m_min.present)
+                    lo = EvalFloat(m_min, false);
+                else if (m_source.value.node != nullptr && m_source.index == nullptr && m_source.value.node->IsFloatValued())
+                    lo = m_source.value.node->GetFloatMin();
+                return std::max(lo, m_imposedMin);
+            }
+
+            double FloatImpl::GetFloatMax()
+            {
+                CheckReadable(__func__);
+                double hi = std::numeric_limits<double>::max();
+                if (m_max.present)
+                    hi = EvalFloat(m_max, false);
+                else if (m_source.value.node != nullptr && m_source.index == nullptr && m_source.value.node->IsFloatValued())
+                    hi = m_source.value.node->GetFloatMax();
+                return std::min(hi, m_imposedMax);
+            }
+
+            bool FloatImpl::HasFloatInc()
+            {
+                return m_inc.present;
+            }
+
+            double FloatImpl::GetFloatInc()
+            {
+                CheckReadable(__func__);
+                if (!m_inc.present)
+                    Fail(OSTREL_ERR_GENICAM_RUN_TIME, "has no increment", __func__);
+                return EvalFloat(m_inc, false);
+            }
+
+            EIncMode FloatImpl::GetFloatIncMode()
+            {
+                if (!m_validValues.empty())
+                    return listIncrement;
+                return m_inc.present ? fixedIncrement : noIncrement;
+            }
+
+            std::vector<double> FloatImpl::GetFloatValidValues(bool bounded)
+            {
+                if (!bounded)
+                    return m_validValues;
+                std::vector<double> out;
+                const double lo = GetFloatMin(), hi = GetFloatMax();
+                for (double v : m_validValues)
+                    if (v >= lo && v <= hi)
+                        out.push_back(v);
+                return out;
+            }
+
+            void FloatImpl::ImposeFloatMin(double value)
+            {
+                m_imposedMin = value;
+            }
+
+            void FloatImpl::ImposeFloatMax(double value)
+            {
+                m_imposedMax = value;
+            }
+
+            ERepresentation FloatImpl::GetRepresentation()
+            {
+                if (m_representation == _UndefinedRepresentation && m_source.value.node != nullptr &&
+                    m_source.value.node->GetKind() != Kind::Enumeration && m_source.value.node->GetKind() != Kind::Boolean)
+                    return m_source.value.node->GetRepresentation();
+                return m_representation == _UndefinedRepresentation ? PureNumber : m_representation;
+            }
+
+            std::string FloatImpl::GetUnit() const
+            {
+                return m_unit;
+            }
+
+            std::string FloatImpl::ToString(bool verify, bool ignoreCache)
+            {
+                return FloatToText(GetFloat(verify, ignoreCache), m_notation, m_precision);
+            }
+
+            void FloatImpl::FromString(const std::string& text, bool verify)
+            {
+                double value;
+                if (!TextToFloat(text, value))
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not a number", __func__);
+                SetFloat(value, verify);
+            }
+
+            // ------------------------------------------------------------ Boolean
+
+            bool BooleanImpl::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
+            {
+                if (Is(el, "Value"))
+                {
+                    // A local Boolean holds true or false (schema xs:boolean).
+                    const std::string text = el.child_value();
+                    m_source.value.present = true;
+                    if (text == "true" || text == "1")
+                        m_source.value.i = 1;
+                    else if (text == "false" || text == "0")
+                        m_source.value.i = 0;
+                    else
+                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "Value '" + text + "' is not true or false", __func__);
+                    return true;
+                }
+                if (m_source.Configure(loader, *this, el, false))
+                    return true;
+                if (Is(el, "OnValue"))
+                    m_onValue = loader.Int(*this, el);
+                else if (Is(el, "OffValue"))
+                    m_offValue = loader.Int(*this, el);
+                else
+                    return false;
+                return true;
+            }
+
+            EAccessMode BooleanImpl::OwnAccessMode()
+            {
+                return SourceAccess(m_source, *this);
+            }
+
+            const NodeImpl* BooleanImpl::UnconnectedRegister() const
+            {
+                return FirstUnconnected({m_source.value.node, m_source.index});
+            }
+
+            bool BooleanImpl::GetBool(bool verify, bool ignoreCache)
+            {
+                ValueBusyGuard busy(*this);
+                CheckReadable(__func__);
+                const Operand* constant = nullptr;
+                NodeImpl* node = m_source.Current(*this, &constant);
+                if (node == nullptr)
+                    return m_source.IsLocal() ? constant->i != 0 : constant->i == m_onValue;
+                const int64_t value = node->ReadAsInt(ignoreCache);
+                if (value == m_onValue)
+                    return true;
+                if (value == m_offValue)
+                    return false;
+                Fail(OSTREL_ERR_GENICAM_LOGICAL,
+                    "value '" + std::to_string(value) + "' is neither true (" + std::to_string(m_onValue) + ") nor false (" +
+                        std::to_string(m_offValue) + ")",
+                    __func__);
+            }
+
+            int64_t BooleanImpl::GetInt(bool verify, bool ignoreCache)
+            {
+                return GetBool(verify, ignoreCache) ? 1 : 0;
+            }
+
+            void BooleanImpl::SetBool(bool value, bool verify)
+            {
+                ValueBusyGuard busy(*this);
+                CheckWritable(__func__);
+                const Operand* constant = nullptr;
+                NodeImpl* node = m_source.Current(*this, &constant);
+                const int64_t raw = value ? m_onValue : m_offValue;
+                if (node != nullptr)
+                    node->SetInt(raw, verify);
+                else if (m_source.IsLocal())
+                    m_source.value.i = value ? 1 : 0;
+                else
+                    Fail(OSTREL_ERR_GENICAM_ACCESS, "the selected indexed value is a constant and cannot be written", __func__);
+                for (NodeImpl* copy : m_source.copies)
+                    copy->SetInt(raw, false);
+                AfterWrite();
+            }
+
+            std::string BooleanImpl::ToString(bool verify, bool ignoreCache)
+            {
+                return GetBool(verify, ignoreCache) ? "1" : "0";
+            }
+
+            void BooleanImpl::FromString(const std::string& text, bool verify)
+            {
+                std::string t;
+                for (char c : text)
+                    if (c != ' ' && c != '\t')
+                        t += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                if (t == "1" || t == "true")
+                    SetBool(true, verify);
+                else if (t == "0" || t == "false")
+                    SetBool(false, verify);
+                else
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not a boolean (true, false, 1 or 0)", __func__);
+            }
+
+            // ------------------------------------------------------------ Command
+
+            bool CommandImpl::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
+            {
+                if (m_source.Configure(loader, *this, el, false))
+                    return true;
+                if (Is(el, "CommandValue"))
+                    m_commandValue = loader.IntOperand(*this, el, false);
+                else if (Is(el, "pCommandValue"))
+                    m_commandValue = loader.IntOperand(*this, el, true);
+                else
+                    return false;
+                return true;
+            }
+
+            EAccessMode CommandImpl::OwnAccessMode()
+            {
+                EAccessMode mode = SourceAccess(m_source, *this);
+                if (m_commandValue.IsNode() && !IsReadable(m_commandValue.node->GetAccessMode()) && IsWritable(mode))
+                    return NA;
+                return mode;
+            }
+
+            const NodeImpl* CommandImpl::UnconnectedRegister() const
+            {
+                return FirstUnconnected({m_source.value.node, m_source.index});
+            }
+
+            void CommandImpl::Execute(bool verify)
+            {
+                ValueBusyGuard busy(*this);
+                CheckWritable(__func__);
+                const int64_t command = m_commandValue.present ? EvalInt(m_commandValue, false) : 1;
+                const Operand* constant = nullptr;
+                NodeImpl* node = m_source.Current(*this, &constant);
+                if (node != nullptr)
+                {
+                    node->SetInt(command, verify);
+                    // The device clears a command by itself: the next read must ask it.
+                    node->InvalidateOwn();
+                }
+                else if (m_source.IsLocal())
+                    m_source.value.i = command;
+                AfterWrite();
+            }
+
+            bool CommandImpl::IsDone(bool verify)
+            {
+                ValueBusyGuard busy(*this);
+                if (verify && GetAccessMode() == NI)
+                    CheckReadable(__func__);
+                const Operand* constant = nullptr;
+                NodeImpl* node = m_source.Current(*this, &constant);
+                if (node == nullptr)
+                    return true;
+                if (!IsReadable(node->GetAccessMode()))
+                    return true;
+                const int64_t command = m_commandValue.present ? EvalInt(m_commandValue, false) : 1;
+                const bool done = node->ReadAsInt(true) != command;
+                if (done)
+                    AfterWrite();
+                return done;
+            }
+
+            std::string CommandImpl::ToString(bool verify, bool ignoreCache)
+            {
+                CheckReadable(__func__);
+                const Operand* constant = nullptr;
+                NodeImpl* node = m_source.Current(*this, &constant);
+                return std::to_string(node ? node->ReadAsInt(ignoreCache) : constant->i);
+            }
+
+            void CommandImpl::FromString(const std::string& text, bool verify)
+            {
+                int64_t value;
+                if (!TextToInteger(text, value))
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not an integer", __func__);
+                const int64_t command = m_commandValue.present ? EvalInt(m_commandValue, false) : 1;
+                if (value == command)
+                    Execute(verify);
+            }
+
+            // ------------------------------------------------------------ Enumeration
+
+            bool EnumerationImpl::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
+            {
+                if (Is(el, "EnumEntry"))
+                {
+                    const std::string entryName = "EnumEntry_" + m_name + "_" + el.attribute("Name").value();
+                    auto* entry = dynamic_cast<EnumEntryImpl*>(loader.Map().FindImpl(entryName));
+                    if (entry != nullptr)
+                    {
+                        entry->SetEnumeration(this);
+                        AddEntry(entry);
+                        loader.Reads(*this, entry);
+                    }
+                    return true;
+                }
+                return m_source.Configure(loader, *this, el, false);
+            }
+
+            void EnumerationImpl::InvalidateOwn()
+            {
+                NodeImpl::InvalidateOwn();
+                m_valid = false;
+            }
+
+            EAccessMode EnumerationImpl::OwnAccessMode()
+            {
+                // An enumeration none of whose entries is implemented is not implemented either.
+                bool anyEntry = false;
+                for (EnumEntryImpl* e : m_entries)
+                    if (e->GetAccessMode() != NI)
+                    {
+                        anyEntry = true;
+                        break;
+                    }
+                if (!anyEntry)
+                    return NI;
+                return SourceAccess(m_source, *this);
+            }
+
+            const NodeImpl* EnumerationImpl::UnconnectedRegister() const
+            {
+                return FirstUnconnected({m_source.value.node, m_source.index});
+            }
+
+            int64_t EnumerationImpl::GetInt(bool verify, bool ignoreCache)
+            {
+                if (m_valid && !ignoreCache && !verify)
+                    return m_cached;
+                ValueBusyGuard busy(*this);
+                CheckReadable(__func__);
+                const Operand* constant = nullptr;
+                NodeImpl* node = m_source.Current(*this, &constant);
+                const int64_t value = node ? node->ReadAsInt(ignoreCache) : constant->i;
+                if (verify && GetEntryByValue(value) == nullptr)
+                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + std::to_string(value) + " read is not the value of any entry", __func__);
+                if (node == nullptr || ValueCacheAllowed())
+                {
+                    m_cached = value;
+                    m_valid = true;
+                }
+                return value;
+            }
+
+            void EnumerationImpl::SetInt(int64_t value, bool verify)
+            {
+                ValueBusyGuard busy(*this);
+                CheckWritable(__func__);
+                NodeImpl* entry = GetEntryByValue(value);
+                if (entry == nullptr)
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "no entry has the value " + std::to_string(value), __func__);
+                if (verify && !IsAvailable(entry->GetAccessMode()))
+                    Fail(OSTREL_ERR_GENICAM_ACCESS, "entry '" + entry->GetSymbolic() + "' is not available", __func__);
+                const Operand* constant = nullptr;
+                NodeImpl* node = m_source.Current(*this, &constant);
+                if (node != nullptr)
+                    node->SetInt(value, verify);
+                else if (m_source.IsLocal())
+                    m_source.value.i = value;
+                else
+                    Fail(OSTREL_ERR_GENICAM_ACCESS, "the selected indexed value is a constant and cannot be written", __func__);
+                for (NodeImpl* copy : m_source.copies)
+                    copy->SetInt(value, false);
+                m_valid = false;
+                AfterWrite();
+            }
+
+            void EnumerationImpl::GetSymbolics(std::vector<std::string>& out)
+            {
+                for (EnumEntryImpl* e : m_entries)
+                    if (IsAvailable(e->GetAccessMode()))
+                        out.push_back(e->GetSymbolic());
+            }
+
+            void EnumerationImpl::GetEntries(std::vector<NodeImpl*>& out)
+            {
+                out.insert(out.end(), m_entries.begin(), m_entries.end());
+            }
+
+            NodeImpl* EnumerationImpl::GetEntryByName(const char* symbolic)
+            {
+                for (EnumEntryImpl* e : m_entries)
+                    if (std::strcmp(e->GetSymbolicRef().c_str(), symbolic) == 0)
+                        return e;
+                return nullptr;
+            }
+
+            NodeImpl* EnumerationImpl::GetEntryByValue(int64_t value)
+            {
+                for (EnumEntryImpl* e : m_entries)
+                    if (e->GetEntryValue() == value && e->GetAccessMode() != NI)
+                        return e;
+                for (EnumEntryImpl* e : m_entries)
+                    if (e->GetEntryValue() == value)
+                        return e;
+                return nullptr;
+            }
+
+            NodeImpl* EnumerationImpl::GetCurrentEntry(bool verify, bool ignoreCache)
+            {
+                return GetEntryByValue(GetInt(verify, ignoreCache));
+            }
+
+            std::string EnumerationImpl::ToString(bool verify, bool ignoreCache)
+            {
+                const int64_t value = GetInt(verify, ignoreCache);
+                NodeImpl* entry = GetEntryByValue(value);
+                if (entry == nullptr)
+                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + std::to_string(value) + " is not the value of any entry", __func__);
+                return entry->GetSymbolic();
+            }
+
+            void EnumerationImpl::FromString(const std::string& text, bool verify)
+            {
+                NodeImpl* entry = GetEntryByName(text.c_str());
+                if (entry == nullptr)
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "has no entry '" + text + "'", __func__);
+                if (!IsAvailable(entry->GetAccessMode()))
+                    Fail(OSTREL_ERR_GENICAM_ACCESS, "entry '" + text + "' is not available", __func__);
+                SetInt(entry->GetEntryValue(), verify);
+            }
+
+            // ------------------------------------------------------------ EnumEntry
+
+            bool EnumEntryImpl::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
+            {
+                if (Is(el, "Value"))
+                    m_value = loader.Int(*this, el);
+                else if (Is(el, "NumericValue"))
+                {
+                    m_numeric = loader.Float(*this, el);
+                    m_hasNumeric = true;
+                }
+                else if (Is(el, "Symbolic"))
+                    m_symbolic = el.child_value();
+                else if (Is(el, "IsSelfClearing"))
+                    m_selfClearing = loader.YesNo(*this, el);
+                else
+                    return false;
+                return true;
+            }
+
+            std::string EnumEntryImpl::ToString(bool, bool)
+            {
+                CheckReadable(__func__);
+                return std::to_string(m_value);
+            }
+
+            // ------------------------------------------------------------ String
+
+            bool StringImpl::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
+            {
+                if (Is(el, "Value"))
+                    m_value = el.child_value();
+                else if (Is(el, "pValue"))
+                {
+                    m_pValue = loader.Ref(*this, el);
+                    loader.Reads(*this, m_pValue);
+                    loader.Writes(*this, m_pValue);
+                }
+                else
+                    return false;
+                return true;
+            }
+
+            EAccessMode StringImpl::OwnAccessMode()
+            {
+                return m_pValue ? m_pValue->GetAccessMode() : RW;
+            }
+
+            std::string StringImpl::GetString(bool verify, bool ignoreCache)
+            {
+                ValueBusyGuard busy(*this);
+                CheckReadable(__func__);
+                if (m_pValue)
+                    return m_pValue->GetString(verify, ignoreCache);
+                return m_value;
+            }
+
+            void StringImpl::SetString(const std::string& value, bool verify)
+            {
+                ValueBusyGuard busy(*this);
+                CheckWritable(__func__);
+                if (m_pValue)
+                    m_pValue->SetString(value, verify);
+                else
+                    m_value = value;
+                AfterWrite();
+            }
+
+            int64_t StringImpl::GetMaxLength()
+            {
+                return m_pValue ? m_pValue->GetMaxLength() : INT64_MAX;
+            }
+        } // namespace detail
+    } // namespace GenApi
+} // namespace Ostrel
