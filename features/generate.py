@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the enumeration headers and SWIG declarations that the tables of this folder define.
+"""Writes the headers, sources and SWIG declarations that the tables of this folder define.
 
     python3 generate.py --out-dir DIR [--tables-dir DIR]
 
@@ -12,6 +12,8 @@ import argparse
 import os
 import sys
 import tempfile
+import textwrap
+from typing import NamedTuple, Tuple
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tables  # noqa: E402  (found next to this script)
@@ -86,11 +88,410 @@ def feature_enum_header(file_name, enums):
     return header(file_name, "features/enumerations.txt", blocks)
 
 
+# ------------------------------------------------------------------------------------------
+# Feature classes: one public reference member per feature of a table, each bound to the node
+# of the same name in a node map. The holders behind the references live in a private struct
+# of the object, so a member is always a valid object: bound to its node, or unbound (access
+# mode NI, every value call refused with the feature's name) where the node map lacks the
+# feature. The transport-layer classes are made here; the camera's class is the same
+# members, holders and binding over camera_features.txt, with a class frame of its own.
+# ------------------------------------------------------------------------------------------
+
+# Per node kind: the interface a member is declared as, and the holder that implements it.
+INTERFACE = {
+    "integer": "IInteger",
+    "float": "IFloat",
+    "boolean": "IBoolean",
+    "command": "ICommand",
+    "string": "IString",
+    "register": "IRegister",
+}
+HOLDER = {
+    "integer": "CIntegerRef",
+    "float": "CFloatRef",
+    "boolean": "CBooleanRef",
+    "command": "CCommandRef",
+    "string": "CStringRef",
+    "register": "CRegisterRef",
+}
+
+
+class FeatureClass(NamedTuple):
+    """A class with one member per feature of a table."""
+
+    name: str
+    source: str  # the table it comes from, for the "Generated" line
+    summary: str  # the class's doc comment
+    node_map: str  # whose node map, as the members' doc comments say it
+    parameter: str  # the constructor's node-map parameter
+    enum_header: str  # the header of the enumeration types its members use
+    features: Tuple[tables.Feature, ...]
+
+
+def member_type(feature):
+    """The member's declared type, inside namespace Ostrel."""
+    if feature.kind == "enumeration":
+        return "GenApi::IEnumerationT<%s>" % feature.enum_type
+    return "GenApi::" + INTERFACE[feature.kind]
+
+
+def holder_type(feature):
+    if feature.kind == "enumeration":
+        return "GenApi::CEnumerationTRef<%s>" % feature.enum_type
+    return "GenApi::" + HOLDER[feature.kind]
+
+
+def swig_type(feature):
+    """The member's type as SWIG names it in messages and matches it in typemaps."""
+    if feature.kind == "enumeration":
+        return "Ostrel::GenApi::IEnumerationT< Ostrel::%s >" % feature.enum_type
+    return "Ostrel::GenApi::" + INTERFACE[feature.kind]
+
+
+def kind_text(feature):
+    if feature.kind == "enumeration":
+        return "enumeration, values of %s" % feature.enum_type
+    return feature.kind
+
+
+def used_interfaces(features):
+    """The GenApi interface headers the members need, in kind order."""
+    kinds = {f.kind for f in features}
+    names = [INTERFACE[k] for k in tables.KINDS if k in kinds and k in INTERFACE]
+    if "enumeration" in kinds:
+        names.append("IEnumerationT")
+    return names
+
+
+MEMBER_DECLARATION = """\
+        /** The {name} feature of {node_map} ({kind}). */
+        {type}& {name};
+"""
+
+# The part of a feature class that any class frame embeds: the holders, owned by the object,
+# and one public reference member per feature, bound to its holder.
+FEATURE_MEMBERS = """\
+      private:
+        struct Holders;
+        // Declared before the members, which are bound to it as they are constructed.
+        std::unique_ptr<Holders> m_pHolders;
+
+      public:
+{members}"""
+
+
+def feature_members(cls):
+    members = "\n".join(
+        MEMBER_DECLARATION.format(
+            name=f.name, node_map=cls.node_map, kind=kind_text(f), type=member_type(f)
+        )
+        for f in cls.features
+    )
+    return FEATURE_MEMBERS.format(members=members)
+
+
+def doc_lines(text, indent="     * "):
+    """Wraps text into the lines of a comment."""
+    return "\n".join((indent + line).rstrip() for line in textwrap.wrap(text, 96 - len(indent)))
+
+
+def header_includes(cls):
+    """The includes a feature class header needs for its members."""
+    names = ["OstrelPlatform.h", cls.enum_header, "OstrelGenApi/INodeMap.h"]
+    names += ["OstrelGenApi/%s.h" % n for n in used_interfaces(cls.features)]
+    return "".join('#include "%s"\n' % n for n in names)
+
+
+# A transport-layer class: a node map given to the constructor binds every member.
+TRANSPORT_LAYER_HEADER = """\
+// Generated by features/generate.py from {source}.
+// Do not edit: change the table instead.
+#ifndef {guard}
+#define {guard}
+
+#include <memory>
+
+{includes}
+namespace Ostrel
+{{
+    /**
+{summary}
+     */
+    class OSTREL_API {name}
+    {{
+      public:
+        /**
+         * Binds every feature member to the node of the same name in a node map.
+         *
+         * @param {parameter} The node map, which must outlive this object. A feature it
+         *     lacks, a node of another kind, or a null node map leaves the member unbound:
+         *     its access mode is NI and its value calls throw naming the feature.
+         */
+        explicit {name}(GenApi::INodeMap* {parameter});
+
+        /** Destroys the members; the nodes belong to the node map and are not touched. */
+        ~{name}();
+
+        // The members are bound to this object's own holders, so a copy would refer to
+        // another object's.
+        {name}(const {name}&) = delete;
+        {name}& operator=(const {name}&) = delete;
+
+{feature_members}    }};
+}} // namespace Ostrel
+
+#endif
+"""
+
+
+def transport_layer_header(cls):
+    return TRANSPORT_LAYER_HEADER.format(
+        source=cls.source,
+        guard="OSTREL_GENERATED_%s_H" % cls.name.upper(),
+        includes=header_includes(cls),
+        summary=doc_lines(cls.summary),
+        name=cls.name,
+        parameter=cls.parameter,
+        feature_members=feature_members(cls),
+    )
+
+
+# A source file of feature classes: the helpers their holders share, the symbolic names of
+# the enumeration types they use, then each class's holders and frame.
+SOURCE = """\
+// Generated by features/generate.py from {source}.
+// Do not edit: change the table instead.
+{includes}
+#include <cstddef>
+
+#include "OstrelGenApi/References.h"
+
+namespace Ostrel
+{{
+    namespace
+    {{
+        /** A feature member's holder and the name of the node it binds to. */
+        struct Binding
+        {{
+            const char* name;
+            GenApi::IReference* holder;
+        }};
+
+        /** Binds each holder to its node; a name the node map lacks leaves it unbound. */
+        template <std::size_t N>
+        void BindAll(const Binding (&bindings)[N], GenApi::INodeMap* pNodeMap)
+        {{
+            if (pNodeMap == nullptr)
+                return;
+            for (const Binding& binding : bindings)
+                binding.holder->SetReference(pNodeMap->GetNode(binding.name));
+        }}
+
+        /**
+         * Gives a typed enumeration holder the symbolic name of the node map's entry for
+         * each value of its type; an empty name is a value no entry stands for.
+         */
+        template <class EnumT, std::size_t N>
+        void MapSymbolics(GenApi::CEnumerationTRef<EnumT>& holder, const char* const (&symbolics)[N])
+        {{
+            holder.SetNumEnums(static_cast<int>(N));
+            for (std::size_t i = 0; i < N; ++i)
+                if (symbolics[i][0] != '\\0')
+                    holder.SetEnumReference(static_cast<int>(i), symbolics[i]);
+        }}
+
+{symbolics}    }} // namespace
+{classes}}} // namespace Ostrel
+"""
+
+SYMBOLICS = """\
+        const char* const k{type}Symbolics[] = {{
+{names}
+        }};
+        static_assert(sizeof(k{type}Symbolics) / sizeof(k{type}Symbolics[0]) == {sentinel},
+                      "one symbolic per value of {type}");
+
+"""
+
+# The holders of a class, each named after its feature for the messages of an unbound member,
+# and the binding: a table of (name, holder) walked once per node map.
+HOLDERS = """
+    struct {name}::Holders
+    {{
+{holders}
+        Holders()
+        {{
+{maps}        }}
+
+        void Bind(GenApi::INodeMap* pNodeMap)
+        {{
+            const Binding bindings[] = {{
+{bindings}
+            }};
+            BindAll(bindings, pNodeMap);
+        }}
+    }};
+"""
+
+TRANSPORT_LAYER_SOURCE = """
+    {name}::{name}(GenApi::INodeMap* {parameter})
+        : m_pHolders(new Holders),
+{initialisers}
+    {{
+        m_pHolders->Bind({parameter});
+    }}
+
+    {name}::~{name}() = default;
+"""
+
+
+def symbolics_block(enum):
+    names = ",\n".join('            "%s"' % (symbolic or "") for symbolic in enum.symbolics)
+    return SYMBOLICS.format(type=enum.type_name, names=names, sentinel=enum.sentinel.name)
+
+
+def holders_source(cls):
+    holders = "".join(
+        '        %s %s{"%s"};\n' % (holder_type(f), f.name, f.name) for f in cls.features
+    )
+    maps = "".join(
+        "            MapSymbolics(%s, k%sSymbolics);\n" % (f.name, f.enum_type)
+        for f in cls.features
+        if f.kind == "enumeration"
+    )
+    bindings = ",\n".join('                {"%s", &%s}' % (f.name, f.name) for f in cls.features)
+    return HOLDERS.format(name=cls.name, holders=holders, maps=maps, bindings=bindings)
+
+
+def member_initialisers(cls):
+    """The constructor's initialisers that bind each member to its holder."""
+    return ",\n".join("          %s(m_pHolders->%s)" % (f.name, f.name) for f in cls.features)
+
+
+def transport_layer_source(cls):
+    return holders_source(cls) + TRANSPORT_LAYER_SOURCE.format(
+        name=cls.name, parameter=cls.parameter, initialisers=member_initialisers(cls)
+    )
+
+
+def classes_source(classes, frame, t):
+    """One source file implementing classes; frame(cls) gives a class's holders and frame."""
+    enum_types = []
+    for cls in classes:
+        for f in cls.features:
+            if f.enum_type is not None and f.enum_type not in enum_types:
+                enum_types.append(f.enum_type)
+    return SOURCE.format(
+        source=classes[0].source,
+        includes="".join('#include "%s.h"\n' % cls.name for cls in classes),
+        symbolics="".join(symbolics_block(t.enumeration(e)) for e in enum_types),
+        classes="".join(frame(cls) for cls in classes),
+    )
+
+
+# The binding: the getter of a member hands out its node as a borrowed proxy of the member's
+# interface class; the setter converts its argument like any reference parameter (type
+# check, None refused) and then assigns nothing. A reference member cannot be re-seated, and
+# SWIG's default setter would copy-assign through it, writing one node's state over another.
+SWIG_CLASSES = """\
+// Generated by features/generate.py from {source}.
+// Do not edit: change the table instead.
+//
+{comment}
+
+%{{
+{includes}%}}
+
+{typemaps}
+{swig_includes}"""
+
+INERT_SETTER = "%%typemap(memberin) %s & \"/* bound to its own node for life */\"\n"
+
+
+def swig_classes(classes, what):
+    types = []
+    for cls in classes:
+        for f in cls.features:
+            if swig_type(f) not in types:
+                types.append(swig_type(f))
+    comment = (
+        "%s, one property per feature. A property's setter checks its argument like any "
+        "reference parameter and then changes nothing: each member stays bound to its own node "
+        "for the life of the object. The typemaps below stay in force for later reference "
+        "members of the same interface types." % what
+    )
+    return SWIG_CLASSES.format(
+        source=classes[0].source,
+        comment=doc_lines(comment, "// "),
+        includes="".join('#include "%s.h"\n' % cls.name for cls in classes),
+        typemaps="".join(INERT_SETTER % t for t in types),
+        swig_includes="".join('%%include "%s.h"\n' % cls.name for cls in classes),
+    )
+
+
+# Whose node map each transport-layer class describes, in the words of its doc comments, and
+# the class's summary.
+TRANSPORT_LAYER = {
+    "TransportLayerSystem": (
+        "the system's transport-layer node map",
+        "The standard features of the system's transport-layer node map (the SDK's transport "
+        "layer as a whole: its version, its interfaces and how it enumerates them)",
+    ),
+    "TransportLayerInterface": (
+        "the interface's transport-layer node map",
+        "The standard features of an interface's transport-layer node map (a network adapter "
+        "or USB host controller and the devices found on it)",
+    ),
+    "TransportLayerDevice": (
+        "the device's transport-layer node map",
+        "The standard features of a device's transport-layer node map (the host's side of the "
+        "connection to a camera)",
+    ),
+    "TransportLayerStream": (
+        "the stream's transport-layer node map",
+        "The standard features of a data stream's transport-layer node map (buffers, "
+        "handling mode and transfer statistics)",
+    ),
+}
+
+
+def transport_layer_classes(t):
+    classes = []
+    for name in tables.TRANSPORT_CLASSES:
+        node_map, summary = TRANSPORT_LAYER[name]
+        summary += (
+            ", one typed member per feature, named like the feature. Values are read and "
+            "written through the members' own operations; a feature the node map does not "
+            "offer is a member whose access mode is NI."
+        )
+        classes.append(
+            FeatureClass(
+                name=name,
+                source="features/%s" % tables.TRANSPORT_FEATURES,
+                summary=summary,
+                node_map=node_map,
+                # One documented name for all four, whatever the node map.
+                parameter="nodeMapTLDevice",
+                enum_header="TransportLayerDefs.h",
+                features=t.transport_features.get(name, ()),
+            )
+        )
+    return classes
+
+
+def transport_layer_files(t):
+    classes = transport_layer_classes(t)
+    files = {"include/%s.h" % cls.name: transport_layer_header(cls) for cls in classes}
+    files["src/TransportLayerClasses.cpp"] = classes_source(classes, transport_layer_source, t)
+    files["swig/TransportLayer.i"] = swig_classes(classes, "The four transport-layer classes")
+    return files
+
+
 def render(t):
     """Output path (relative to the output folder) -> file content."""
     camera = [e for e in t.enumerations if e.scope == "camera"]
     transport = [e for e in t.enumerations if e.scope == "transport"]
-    return {
+    files = {
         "include/OstrelDefs.h": group_header(
             "OstrelDefs.h", "features/sdk_constants.txt", t.sdk_groups
         ),
@@ -103,6 +504,8 @@ def render(t):
             body="".join(TEMPLATE.format(name=n) for n in t.class_order)
         ),
     }
+    files.update(transport_layer_files(t))
+    return files
 
 
 def write_if_changed(path, text):

@@ -16,6 +16,7 @@ from typing import Dict, Iterator, List, NamedTuple, Optional, Tuple
 __all__ = [
     "KINDS",
     "SCOPES",
+    "TRANSPORT_CLASSES",
     "TableError",
     "Feature",
     "Entry",
@@ -39,6 +40,14 @@ INFERENCE_BOX_TYPES = "inference_box_types.txt"
 
 # Node kinds a feature can have, each read through the node interface of the same name.
 KINDS = ("integer", "float", "boolean", "command", "string", "register", "enumeration")
+# The classes of transport_layer_features.txt, one per transport-layer node map; the SDK
+# generates one C++ class of each name.
+TRANSPORT_CLASSES = (
+    "TransportLayerSystem",
+    "TransportLayerInterface",
+    "TransportLayerDevice",
+    "TransportLayerStream",
+)
 # Where an enumeration belongs; it decides the type name's suffix and the sentinel's form.
 SCOPES = ("camera", "transport")
 _TYPE_SUFFIX = {"camera": "Enums", "transport": "Enum"}
@@ -158,6 +167,16 @@ def _kind(path: str, line: _Line, kind: str) -> str:
     return kind
 
 
+def _transport_class(path: str, line: _Line, owner: str) -> str:
+    if owner not in TRANSPORT_CLASSES:
+        raise TableError(
+            path,
+            line.number,
+            "unknown class %r; use one of: %s" % (owner, ", ".join(TRANSPORT_CLASSES)),
+        )
+    return owner
+
+
 def _check_counts(path: str, stated: Dict[str, Tuple[int, int]], actual: Dict[str, int]) -> None:
     """Compares the "count" lines (key -> (line, number)) with what the table lists."""
     for key, number in actual.items():
@@ -228,7 +247,7 @@ def read_transport_features(path: str) -> Dict[str, Tuple[Feature, ...]]:
         if fields[0] == "count":
             if len(fields) != 3:
                 raise TableError(path, line.number, "expected 'count <Class> <number>'")
-            owner = _identifier(path, line, fields[1], "class name")
+            owner = _transport_class(path, line, fields[1])
             if owner in stated:
                 raise TableError(path, line.number, "second count line for class %r" % owner)
             stated[owner] = (line.number, _count(path, line, fields[2]))
@@ -237,7 +256,7 @@ def read_transport_features(path: str) -> Dict[str, Tuple[Feature, ...]]:
             raise TableError(
                 path, line.number, "expected '<Class> <Feature> <kind>', got %r" % line.text
             )
-        owner = _identifier(path, line, fields[0], "class name")
+        owner = _transport_class(path, line, fields[0])
         name = _identifier(path, line, fields[1], "feature name")
         kind = _kind(path, line, fields[2])
         if (owner, name) in seen:

@@ -21,8 +21,16 @@ GENERATED = {
     "include/TransportLayerDefs.h",
     "include/InferenceDefs.h",
     "swig/EnumerationTypes.i",
+    "include/TransportLayerSystem.h",
+    "include/TransportLayerInterface.h",
+    "include/TransportLayerDevice.h",
+    "include/TransportLayerStream.h",
+    "src/TransportLayerClasses.cpp",
+    "swig/TransportLayer.i",
 }
-HEADERS = sorted(name for name in GENERATED if name.endswith(".h"))
+# The enumeration headers stand alone; the feature classes need the SDK's headers and are
+# compiled and tested by the C++ build.
+HEADERS = sorted(name for name in GENERATED if name.endswith("Defs.h"))
 
 
 def _import_tables():
@@ -281,6 +289,12 @@ ENUM_OK = "enum camera AEnums 2\n    X\n    Y\n"
             "expected '<Class> <Feature> <kind>'",
         ),
         (
+            "transport",
+            "count TransportLayerStream 1\nTransportLayerStraem StreamID string\n",
+            2,
+            "unknown class 'TransportLayerStraem'",
+        ),
+        (
             "enums",
             "enum camera AEnums 3\n    X\n    Y\nclasses 1\n    AEnums\n",
             1,
@@ -378,7 +392,7 @@ def test_constant_defined_by_two_tables(table_copy):
 # --- generated files ------------------------------------------------------------------------
 
 
-def test_generate_writes_exactly_the_five_files(generated):
+def test_generate_writes_exactly_the_listed_files(generated):
     written = {
         os.path.relpath(os.path.join(folder, name), generated).replace(os.sep, "/")
         for folder, _, names in os.walk(generated)
