@@ -2,8 +2,9 @@
 // each member is bound to the node of its own name in the node map given to the
 // constructor; a feature the node map lacks, a node of another kind or a null node map
 // leaves the member unbound; typed enumeration members translate between the SDK's values
-// and the node map's entries by symbolic name. The node map here is a small fake that
-// serves hand-made nodes and records what it is asked for.
+// and the node map's entries by symbolic name. Most tests use a small fake node map that
+// serves hand-made nodes and records what it is asked for; the last ones use the engine's
+// node map on a real device description.
 
 #include <gtest/gtest.h>
 
@@ -604,4 +605,129 @@ TEST(TransportLayerClasses, EnumerationValueTheNodeMapHasNoEntryForIsRefusedAndC
     tl.DeviceType.SetValue(DeviceType_USB3Vision);
     EXPECT_EQ(node.m_current, 5);
     EXPECT_EQ(tl.DeviceType(), DeviceType_USB3Vision);
+}
+
+// -------------------------------------------------------------------------------------------
+// On a real device description: the transport-layer device module of a CoaXPress frame
+// grabber, loaded into the engine's node map, its registers served by a sparse port.
+
+namespace
+{
+    /** Registers at any address: bytes written or put are read back, the rest read as 0. */
+    class SparsePort : public IPort
+    {
+      public:
+        EAccessMode GetAccessMode() const override { return RW; }
+        void Read(void* pBuffer, int64_t Address, int64_t Length) override
+        {
+            auto* bytes = static_cast<uint8_t*>(pBuffer);
+            for (int64_t i = 0; i < Length; ++i)
+            {
+                const auto found = m_bytes.find(Address + i);
+                bytes[i] = found == m_bytes.end() ? 0 : found->second;
+            }
+        }
+        void Write(const void* pBuffer, int64_t Address, int64_t Length) override
+        {
+            m_writes.emplace_back(Address, Length);
+            Put(Address, pBuffer, Length);
+        }
+        void Put(int64_t Address, const void* pData, int64_t Length)
+        {
+            const auto* bytes = static_cast<const uint8_t*>(pData);
+            for (int64_t i = 0; i < Length; ++i)
+                m_bytes[Address + i] = bytes[i];
+        }
+        void PutUInt32(int64_t Address, uint32_t Value)
+        {
+            const uint8_t little[4] = {uint8_t(Value), uint8_t(Value >> 8), uint8_t(Value >> 16), uint8_t(Value >> 24)};
+            Put(Address, little, 4);
+        }
+        uint32_t GetUInt32(int64_t Address)
+        {
+            uint8_t little[4];
+            Read(little, Address, 4);
+            return little[0] | little[1] << 8 | little[2] << 16 | uint32_t(little[3]) << 24;
+        }
+
+        std::vector<std::pair<int64_t, int64_t>> m_writes;
+
+      private:
+        std::map<int64_t, uint8_t> m_bytes;
+    };
+
+    // Addresses of the description's registers behind the features used here.
+    constexpr int64_t kDeviceIDText = 0x300000000000;        // StringReg node_1
+    constexpr int64_t kDeviceIDLength = 0x300000000080;      // IntReg node_2, its length
+    constexpr int64_t kDeviceAccessStatus = 0x5300000000000; // IntReg node_7
+    constexpr int64_t kDeviceReset = 0x3fb300000000000;      // IntReg node_330
+
+    class CoaxlinkDevice : public ::testing::Test
+    {
+      protected:
+        void SetUp() override
+        {
+            m_map.LoadXMLFromFile(OSTREL_SHARED_XML_DIR "/Euresys_Coaxlink_TLDevice.xml");
+            ASSERT_TRUE(m_map.Connect(&m_port, "DevicePort"));
+        }
+
+        NodeMap m_map;
+        SparsePort m_port;
+    };
+} // namespace
+
+TEST_F(CoaxlinkDevice, MembersOfFeaturesTheDescriptionHasReachItsNodes)
+{
+    const std::string id = "coaxlink-pc1633-0";
+    m_port.Put(kDeviceIDText, id.data(), static_cast<int64_t>(id.size()));
+    m_port.PutUInt32(kDeviceIDLength, 32);
+    TransportLayerDevice tl(&m_map);
+
+    // The member and the node map's own node are one node.
+    EXPECT_EQ(tl.DeviceID.GetNode(), m_map.GetNode("DeviceID"));
+    EXPECT_EQ(tl.DeviceID.GetValue().str(), id);
+    EXPECT_EQ(dynamic_cast<IString*>(m_map.GetNode("DeviceID"))->GetValue().str(), id);
+    EXPECT_EQ(tl.DeviceID.GetAccessMode(), RO);
+
+    EXPECT_EQ(tl.DeviceReset.GetAccessMode(), WO);
+    tl.DeviceReset.Execute();
+    EXPECT_EQ(m_port.GetUInt32(kDeviceReset), 1u);
+
+    // A frame grabber's device module has no GigE Vision features.
+    EXPECT_EQ(tl.GevDeviceIPAddress.GetAccessMode(), NI);
+    EXPECT_EQ(tl.GevCCP.GetAccessMode(), NI);
+    ExpectNotPresent("DeviceSerialNumber", [&] { tl.DeviceSerialNumber.GetValue(); });
+}
+
+TEST_F(CoaxlinkDevice, TypedEnumerationReadsTheDescriptionsEntries)
+{
+    TransportLayerDevice tl(&m_map);
+    const struct
+    {
+        uint32_t raw;
+        DeviceAccessStatusEnum value;
+    } cases[] = {
+        {0, DeviceAccessStatus_Unknown}, {1, DeviceAccessStatus_ReadWrite}, {3, DeviceAccessStatus_NoAccess},
+        {4, DeviceAccessStatus_Busy},    {5, DeviceAccessStatus_OpenReadWrite},
+    };
+    for (const auto& c : cases)
+    {
+        m_port.PutUInt32(kDeviceAccessStatus, c.raw);
+        EXPECT_EQ(tl.DeviceAccessStatus.GetValue(), c.value) << "raw " << c.raw;
+    }
+    EXPECT_EQ(tl.DeviceAccessStatus.GetAccessMode(), RO);
+}
+
+TEST_F(CoaxlinkDevice, EntryWhoseSymbolicTheSdkDoesNotKnowIsReportedNotGuessed)
+{
+    // This description names its only DeviceType entry "CXP", not the standard "CoaXPress":
+    // the typed read says so instead of returning some value, and the untyped reads still
+    // work.
+    TransportLayerDevice tl(&m_map);
+    EXPECT_EQ(tl.DeviceType.GetEntry(DeviceType_CoaXPress), nullptr);
+    const Ostrel::Exception e = ExpectOstrelException([&] { tl.DeviceType.GetValue(); });
+    EXPECT_EQ(e.GetError(), OSTREL_ERR_GENICAM_RUN_TIME);
+    EXPECT_NE(std::string(e.GetErrorMessage()).find("DeviceType"), std::string::npos) << e.GetErrorMessage();
+    EXPECT_EQ(tl.DeviceType.GetIntValue(), 0);
+    EXPECT_EQ(tl.DeviceType.GetCurrentEntry()->GetSymbolic().str(), "CXP");
 }
