@@ -272,7 +272,7 @@ namespace Ostrel
 
             void ConverterImpl::Bounds(double& lo, double& hi)
             {
-                CheckReadable(__func__);
+                CheckBoundsAccess(__func__);
                 // The bounds of pValue mapped through FormulaFrom; an increasing formula keeps
                 // their order, a decreasing one swaps them, and otherwise both ends decide.
                 double rawLo, rawHi;

@@ -260,7 +260,10 @@ namespace Ostrel
                     if (std::find(seen.begin(), seen.end(), n) != seen.end())
                         continue;
                     seen.push_back(n);
-                    if (n->m_writeChildren.empty())
+                    bool onlyPorts = true;
+                    for (NodeImpl* c : n->m_writeChildren)
+                        onlyPorts = onlyPorts && c->GetKind() == Kind::Port;
+                    if (onlyPorts)
                     {
                         if (n != this)
                             out.push_back(const_cast<NodeImpl*>(n));
@@ -420,6 +423,14 @@ namespace Ostrel
             if (!IsWritable(mode))
                 Fail(OSTREL_ERR_GENICAM_ACCESS,
                     "is not writable (access mode " + EAccessModeClass::ToString(mode).str() + ")", func);
+        }
+
+        void Node::NodeImpl::CheckBoundsAccess(const char* func)
+        {
+            const EAccessMode mode = GetAccessMode();
+            if (!IsReadable(mode) && !IsWritable(mode))
+                Fail(OSTREL_ERR_GENICAM_ACCESS,
+                    "is neither readable nor writable (access mode " + EAccessModeClass::ToString(mode).str() + ")", func);
         }
 
         int64_t Node::NodeImpl::ReadAsInt(bool ignoreCache)

@@ -239,6 +239,8 @@ namespace Ostrel
             [[noreturn]] void WrongKind(const char* wanted, const char* func) const;
             void CheckReadable(const char* func);
             void CheckWritable(const char* func);
+            /** Bounds and increments are known while the node is readable or writable. */
+            void CheckBoundsAccess(const char* func);
             /** The access mode before pIsImplemented, pIsAvailable, pIsLocked and imposed modes. */
             virtual EAccessMode OwnAccessMode() { return RO; }
             /** The caching mode before the children's modes are combined in. */

@@ -53,7 +53,6 @@ namespace Ostrel
 
               protected:
                 EAccessMode OwnAccessMode() override;
-                ECachingMode OwnCachingMode() const override { return NoCache; }
 
               private:
                 void CheckRange(const void* pBuffer, int64_t address, int64_t length, const char* func) const;
@@ -125,7 +124,7 @@ namespace Ostrel
                 void SetInt(int64_t value, bool verify) override;
                 int64_t GetIntMin() override;
                 int64_t GetIntMax() override;
-                int64_t GetIntInc() override { CheckReadable(__func__); return 1; }
+                int64_t GetIntInc() override { CheckBoundsAccess(__func__); return 1; }
                 EIncMode GetIntIncMode() override { return fixedIncrement; }
                 std::vector<int64_t> GetIntValidValues(bool) override { return {}; }
                 void ImposeIntMin(int64_t value) override { m_imposedMin = value; }
@@ -313,14 +312,14 @@ namespace Ostrel
                 void InvalidateOwn() override;
                 bool IsValueCacheValid() const override { return m_valid; }
                 int64_t GetInt(bool verify, bool ignoreCache) override;
-                int64_t GetIntMin() override { CheckReadable(__func__); return INT64_MIN; }
-                int64_t GetIntMax() override { CheckReadable(__func__); return INT64_MAX; }
-                int64_t GetIntInc() override { CheckReadable(__func__); return 1; }
+                int64_t GetIntMin() override { CheckBoundsAccess(__func__); return INT64_MIN; }
+                int64_t GetIntMax() override { CheckBoundsAccess(__func__); return INT64_MAX; }
+                int64_t GetIntInc() override { CheckBoundsAccess(__func__); return 1; }
                 EIncMode GetIntIncMode() override { return fixedIncrement; }
                 std::vector<int64_t> GetIntValidValues(bool) override { return {}; }
                 double GetFloat(bool verify, bool ignoreCache) override;
-                double GetFloatMin() override { CheckReadable(__func__); return -1.7976931348623157e308; }
-                double GetFloatMax() override { CheckReadable(__func__); return 1.7976931348623157e308; }
+                double GetFloatMin() override { CheckBoundsAccess(__func__); return -1.7976931348623157e308; }
+                double GetFloatMax() override { CheckBoundsAccess(__func__); return 1.7976931348623157e308; }
                 bool HasFloatInc() override { return false; }
                 double GetFloatInc() override { return 0.0; }
                 EIncMode GetFloatIncMode() override { return noIncrement; }
@@ -367,7 +366,7 @@ namespace Ostrel
                 void SetInt(int64_t value, bool verify) override;
                 int64_t GetIntMin() override;
                 int64_t GetIntMax() override;
-                int64_t GetIntInc() override { CheckReadable(__func__); return 1; }
+                int64_t GetIntInc() override { CheckBoundsAccess(__func__); return 1; }
                 EIncMode GetIntIncMode() override { return fixedIncrement; }
                 std::vector<int64_t> GetIntValidValues(bool) override { return {}; }
                 void ImposeIntMin(int64_t value) override { m_imposedMin = static_cast<double>(value); }

@@ -446,7 +446,7 @@ namespace Ostrel
 
             int64_t IntRegImpl::GetIntMin()
             {
-                CheckReadable(__func__);
+                CheckBoundsAccess(__func__);
                 int64_t lo = 0;
                 if (m_sign == Signed)
                     lo = m_bits >= 64 ? INT64_MIN : -(int64_t(1) << (m_bits - 1));
@@ -455,7 +455,7 @@ namespace Ostrel
 
             int64_t IntRegImpl::GetIntMax()
             {
-                CheckReadable(__func__);
+                CheckBoundsAccess(__func__);
                 int64_t hi;
                 if (m_sign == Signed)
                     hi = m_bits >= 64 ? INT64_MAX : (int64_t(1) << (m_bits - 1)) - 1;
@@ -551,13 +551,13 @@ namespace Ostrel
 
             double FloatRegImpl::GetFloatMin()
             {
-                CheckReadable(__func__);
+                CheckBoundsAccess(__func__);
                 return std::max(-std::numeric_limits<double>::max(), m_imposedMin);
             }
 
             double FloatRegImpl::GetFloatMax()
             {
-                CheckReadable(__func__);
+                CheckBoundsAccess(__func__);
                 return std::min(std::numeric_limits<double>::max(), m_imposedMax);
             }
 

@@ -331,7 +331,7 @@ namespace Ostrel
 
             int64_t IntegerImpl::GetIntMin()
             {
-                CheckReadable(__func__);
+                CheckBoundsAccess(__func__);
                 int64_t lo = INT64_MIN;
                 if (m_min.present)
                     lo = EvalInt(m_min, false);
@@ -342,7 +342,7 @@ namespace Ostrel
 
             int64_t IntegerImpl::GetIntMax()
             {
-                CheckReadable(__func__);
+                CheckBoundsAccess(__func__);
                 int64_t hi = INT64_MAX;
                 if (m_max.present)
                     hi = EvalInt(m_max, false);
@@ -353,7 +353,7 @@ namespace Ostrel
 
             int64_t IntegerImpl::GetIntInc()
             {
-                CheckReadable(__func__);
+                CheckBoundsAccess(__func__);
                 if (m_inc.present)
                 {
                     const int64_t inc = EvalInt(m_inc, false);
@@ -539,7 +539,7 @@ namespace Ostrel
 
             double FloatImpl::GetFloatMin()
             {
-                CheckReadable(__func__);
+                CheckBoundsAccess(__func__);
                 double lo = -std::numeric_limits<double>::max();
                 if (m_min.present)
                     lo = EvalFloat(m_min, false);
@@ -550,7 +550,7 @@ namespace Ostrel
 
             double FloatImpl::GetFloatMax()
             {
-                CheckReadable(__func__);
+                CheckBoundsAccess(__func__);
                 double hi = std::numeric_limits<double>::max();
                 if (m_max.present)
                     hi = EvalFloat(m_max, false);
@@ -566,7 +566,7 @@ namespace Ostrel
 
             double FloatImpl::GetFloatInc()
             {
-                CheckReadable(__func__);
+                CheckBoundsAccess(__func__);
                 if (!m_inc.present)
                     Fail(OSTREL_ERR_GENICAM_RUN_TIME, "has no increment", __func__);
                 return EvalFloat(m_inc, false);

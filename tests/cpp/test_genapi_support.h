@@ -1,0 +1,66 @@
+#ifndef OSTREL_TESTS_TEST_GENAPI_SUPPORT_H
+#define OSTREL_TESTS_TEST_GENAPI_SUPPORT_H
+
+// Shared by the GenICam engine tests: where the test descriptions live, and a fixture that
+// loads one into a standalone node map over an in-memory port.
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "OstrelGenApi/GenApi.h"
+#include "genapi/MemoryPort.h"
+
+namespace genapi_test
+{
+    using namespace Ostrel::GenApi;
+    using Ostrel::GenICam::gcstring;
+    using Ostrel::GenICam::gcstring_vector;
+
+    inline std::string DataPath(const std::string& file)
+    {
+        std::string here = __FILE__;
+        return here.substr(0, here.rfind('/')) + "/../data/genicam/" + file;
+    }
+
+    class NodeMapFixture : public ::testing::Test
+    {
+      protected:
+        void Load(const std::string& file, size_t memory = 0x100)
+        {
+            port.reset(new MemoryPort(memory));
+            nodeMap.LoadXMLFromFile(gcstring(DataPath(file).c_str()));
+            ASSERT_TRUE(nodeMap.Connect(port.get(), "Device"));
+        }
+
+        void Poke(int64_t address, std::initializer_list<uint8_t> bytes)
+        {
+            std::vector<uint8_t> b(bytes);
+            port->Write(b.data(), address, static_cast<int64_t>(b.size()));
+            nodeMap.InvalidateNodes();
+        }
+
+        std::vector<uint8_t> Peek(int64_t address, int64_t length)
+        {
+            std::vector<uint8_t> b(static_cast<size_t>(length));
+            port->Read(b.data(), address, length);
+            return b;
+        }
+
+        template <class T>
+        T* Get(const char* name)
+        {
+            T* node = dynamic_cast<T*>(nodeMap.GetNode(name));
+            EXPECT_NE(node, nullptr) << name;
+            return node;
+        }
+
+        NodeMap nodeMap;
+        std::unique_ptr<MemoryPort> port;
+    };
+} // namespace genapi_test
+
+#endif
