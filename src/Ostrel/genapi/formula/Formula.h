@@ -184,6 +184,7 @@ namespace Ostrel
                 T RunSized(FormulaVariables& vars) const;
 
                 [[noreturn]] void FailAt(const Instruction& instruction, int code, const std::string& what) const;
+                [[noreturn, gnu::cold, gnu::noinline]] void Fail(const Instruction& instruction, int status) const;
                 int64_t ReadInteger(FormulaVariables& vars, const Instruction& instruction) const;
                 double ReadFloat(FormulaVariables& vars, const Instruction& instruction) const;
 

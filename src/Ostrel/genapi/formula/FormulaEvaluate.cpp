@@ -117,6 +117,15 @@ namespace Ostrel
                 };
             } // namespace
 
+            void Formula::Fail(const Instruction& instruction, int status) const
+            {
+                if (static_cast<Status>(status) == Status::DivisionByZero)
+                    FailAt(instruction, OSTREL_ERR_GENICAM_LOGICAL, "division by zero");
+                FailAt(instruction, OSTREL_ERR_GENICAM_LOGICAL,
+                       "a bit operation of a float formula needs values that fit 32 bits "
+                       "(-2147483648 to 2147483647)");
+            }
+
             template <typename T, size_t StackSize>
             T Formula::Run(FormulaVariables& vars) const
             {
@@ -127,17 +136,79 @@ namespace Ostrel
                 const size_t count = m_code.size();
                 size_t pc = 0;
 
-                auto fail = [&](const Instruction& ins, Status status) {
-                    if (status == Status::DivisionByZero)
-                        FailAt(ins, OSTREL_ERR_GENICAM_LOGICAL, "division by zero");
-                    FailAt(ins, OSTREL_ERR_GENICAM_LOGICAL,
-                           "a bit operation of a float formula needs values that fit 32 bits "
-                           "(-2147483648 to 2147483647)");
-                };
-
                 while (pc < count)
                 {
                     const Instruction& ins = code[pc];
+                    if constexpr (std::is_same<T, int64_t>::value)
+                    {
+                        // The frequent integer operations are done in place; the rest goes
+                        // through the shared operation table below.
+                        switch (ins.op)
+                        {
+                        case PushConst:
+                            stack[top++] = ins.i;
+                            ++pc;
+                            continue;
+                        case PushVar:
+                            stack[top++] = ReadInteger(vars, ins);
+                            ++pc;
+                            continue;
+                        case AddImm:
+                            stack[top - 1] = Wrap(static_cast<uint64_t>(stack[top - 1]) + static_cast<uint64_t>(ins.i));
+                            ++pc;
+                            continue;
+                        case SubImm:
+                            stack[top - 1] = Wrap(static_cast<uint64_t>(stack[top - 1]) - static_cast<uint64_t>(ins.i));
+                            ++pc;
+                            continue;
+                        case MulImm:
+                            stack[top - 1] = Wrap(static_cast<uint64_t>(stack[top - 1]) * static_cast<uint64_t>(ins.i));
+                            ++pc;
+                            continue;
+                        case BitAndImm:
+                            stack[top - 1] &= ins.i;
+                            ++pc;
+                            continue;
+                        case BitOrImm:
+                            stack[top - 1] |= ins.i;
+                            ++pc;
+                            continue;
+                        case BitXorImm:
+                            stack[top - 1] ^= ins.i;
+                            ++pc;
+                            continue;
+                        case ShlImm:
+                            stack[top - 1] = Wrap(static_cast<uint64_t>(stack[top - 1]) << (ins.u & 63));
+                            ++pc;
+                            continue;
+                        case ShrImm:
+                            stack[top - 1] >>= (ins.u & 63);
+                            ++pc;
+                            continue;
+                        case BitAnd:
+                            --top;
+                            stack[top - 1] &= stack[top];
+                            ++pc;
+                            continue;
+                        case BitOr:
+                            --top;
+                            stack[top - 1] |= stack[top];
+                            ++pc;
+                            continue;
+                        case Add:
+                            --top;
+                            stack[top - 1] = Wrap(static_cast<uint64_t>(stack[top - 1]) + static_cast<uint64_t>(stack[top]));
+                            ++pc;
+                            continue;
+                        case Equal:
+                            --top;
+                            stack[top - 1] = stack[top - 1] == stack[top];
+                            ++pc;
+                            continue;
+                        default:
+                            break;
+                        }
+                    }
                     switch (ins.op)
                     {
                     case PushConst:
@@ -170,8 +241,8 @@ namespace Ostrel
                     {
                         T r;
                         Status s = A::Binary(static_cast<Op>(ins.op), stack[top - 2], stack[top - 1], r);
-                        if (s != Status::Ok)
-                            fail(ins, s);
+                        if (__builtin_expect(s != Status::Ok, 0))
+                            Fail(ins, static_cast<int>(s));
                         --top;
                         stack[top - 1] = r;
                         break;
@@ -188,8 +259,8 @@ namespace Ostrel
                         static constexpr Op kPlain[] = {Add, Sub, Mul, BitAnd, BitOr, BitXor, Shl, Shr};
                         T r;
                         Status s = A::Binary(kPlain[ins.op - AddImm], stack[top - 1], A::Imm(ins), r);
-                        if (s != Status::Ok)
-                            fail(ins, s);
+                        if (__builtin_expect(s != Status::Ok, 0))
+                            Fail(ins, static_cast<int>(s));
                         stack[top - 1] = r;
                         break;
                     }
@@ -227,8 +298,8 @@ namespace Ostrel
                         // Unary operators and one-argument functions.
                         T r;
                         Status s = A::Unary(static_cast<Op>(ins.op), stack[top - 1], r);
-                        if (s != Status::Ok)
-                            fail(ins, s);
+                        if (__builtin_expect(s != Status::Ok, 0))
+                            Fail(ins, static_cast<int>(s));
                         stack[top - 1] = r;
                         break;
                     }
