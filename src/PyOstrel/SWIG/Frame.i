@@ -2,6 +2,7 @@
 // docstring style.
 
 %feature("autodoc", "2");
+%include "Docstrings.i"
 
 %begin %{
 // Arrays are made through the NumPy 1.x C interface, compiled for the oldest feature
