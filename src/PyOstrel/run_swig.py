@@ -1,29 +1,56 @@
-"""Runs SWIG for the PyOstrel module and makes its dependency file usable by Ninja.
+"""Runs SWIG for the PyOstrel module; keeps unchanged outputs and fixes the dependency file.
 
 SWIG runs from src/PyOstrel with the SDK headers on the relative path ../../include, so
 that the file names it expands into constants read as the SDK documents them. It writes
 those relative paths into its dependency file too; Ninja would resolve them against the
 build tree, so they are made absolute here.
+
+SWIG writes into a scratch folder first and an output replaces the previous one only when
+its content differs: a header edit that does not change the wrapper (a comment, say) then
+does not recompile the wrapper, which is by far the slowest file of the build.
 """
+import filecmp
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
+
+
+def option_value(args, name):
+    return args[args.index(name) + 1]
 
 
 def main():
     args = sys.argv[1:]
-    depfile = args[args.index("-MF") + 1]
+    depfile = option_value(args, "-MF")
+    wrapper = option_value(args, "-o")
+    header = option_value(args, "-oh")
+    outdir = option_value(args, "-outdir")
+    proxy = os.path.join(outdir, "PyOstrel.py")
     cwd = os.getcwd()
-    result = subprocess.run(args)
-    if result.returncode != 0:
-        return result.returncode
+
+    with tempfile.TemporaryDirectory(dir=outdir) as scratch:
+        targets = {wrapper: os.path.join(scratch, os.path.basename(wrapper)),
+                   header: os.path.join(scratch, os.path.basename(header)),
+                   proxy: os.path.join(scratch, "PyOstrel.py")}
+        swig_args = list(args)
+        swig_args[swig_args.index("-o") + 1] = targets[wrapper]
+        swig_args[swig_args.index("-oh") + 1] = targets[header]
+        swig_args[swig_args.index("-outdir") + 1] = scratch
+        result = subprocess.run(swig_args)
+        if result.returncode != 0:
+            return result.returncode
+        for final, fresh in targets.items():
+            if not (os.path.exists(final) and filecmp.cmp(final, fresh, shallow=False)):
+                shutil.move(fresh, final)
+
     with open(depfile) as f:
-        text = f.read()
-    entries = text.replace("\\\n", " ").split()
+        entries = f.read().replace("\\\n", " ").split()
     out = []
     for entry in entries:
         if entry.endswith(":"):
-            out.append(entry)
+            out.append(os.path.abspath(wrapper) + ":")
             continue
         path = entry if os.path.isabs(entry) else os.path.normpath(os.path.join(cwd, entry))
         out.append(path.replace(" ", "\\ "))
