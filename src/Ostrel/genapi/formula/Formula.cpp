@@ -24,6 +24,9 @@
 //     && and || evaluate only what decides the result (and read only those variables).
 //   - INT64_MIN / -1 and INT64_MIN % -1 crash the reference; here they wrap (INT64_MIN, 0).
 //   - Expressions may refer to expressions declared after them; cycles are an error.
+// Not reproduced (rare, and the reference is not self-consistent there): a one-argument function
+// whose argument starts with such a wide minus ("ABS(-(2))+1" is 1 there, ABS(-2)+1 = 3 here);
+// and a function called without brackets ("SIN 1"), which is an error here.
 
 #include "genapi/formula/Formula.h"
 
