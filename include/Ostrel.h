@@ -12,5 +12,10 @@
 #include "TransportLayerDefs.h"
 #include "InferenceDefs.h"
 #include "ImageUtilityStereo.h"
+#include "OstrelGenApi/GenApi.h"
+#include "TransportLayerSystem.h"
+#include "TransportLayerInterface.h"
+#include "TransportLayerDevice.h"
+#include "TransportLayerStream.h"
 
 #endif
