@@ -94,6 +94,7 @@ namespace Ostrel
 
             const NodeImpl* SwissKnifeImpl::UnconnectedRegister() const
             {
+                DepthGuard depth(*this);
                 return VariablesUnconnected(m_formula);
             }
 
@@ -214,6 +215,7 @@ namespace Ostrel
 
             const NodeImpl* ConverterImpl::UnconnectedRegister() const
             {
+                DepthGuard depth(*this);
                 if (const NodeImpl* r = m_pValue->UnconnectedRegister())
                     return r;
                 return VariablesUnconnected(m_to);
@@ -272,6 +274,7 @@ namespace Ostrel
 
             void ConverterImpl::Bounds(double& lo, double& hi)
             {
+                DepthGuard depth(*this);
                 CheckBoundsAccess(__func__);
                 // The bounds of pValue mapped through FormulaFrom; an increasing formula keeps
                 // their order, a decreasing one swaps them, and otherwise both ends decide.
@@ -362,6 +365,7 @@ namespace Ostrel
 
             ERepresentation ConverterImpl::GetRepresentation()
             {
+                DepthGuard depth(*this);
                 if (m_representation == _UndefinedRepresentation && m_pValue->GetKind() != Kind::Enumeration &&
                     m_pValue->GetKind() != Kind::Boolean)
                     return m_pValue->GetRepresentation();

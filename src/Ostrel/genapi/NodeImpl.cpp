@@ -409,20 +409,37 @@ namespace Ostrel
             }
         }
 
+        std::string Node::NodeImpl::AccessHint(EAccessMode mode) const
+        {
+            std::string text = " (access mode " + EAccessModeClass::ToString(mode).str() + ")";
+            if (mode == _CycleDetectAccesMode)
+                return text + "; its references form a cycle";
+            if (mode != NI && mode != NA)
+                return text;
+            try
+            {
+                // The usual reason in a standalone node map: the register behind it has no port.
+                if (const NodeImpl* reg = UnconnectedRegister())
+                    text += "; no port is connected to the register '" + reg->Name() + "' behind it";
+            }
+            catch (const ::Ostrel::Exception&)
+            {
+            }
+            return text;
+        }
+
         void Node::NodeImpl::CheckReadable(const char* func)
         {
             const EAccessMode mode = GetAccessMode();
             if (!IsReadable(mode))
-                Fail(OSTREL_ERR_GENICAM_ACCESS,
-                    "is not readable (access mode " + EAccessModeClass::ToString(mode).str() + ")", func);
+                Fail(OSTREL_ERR_GENICAM_ACCESS, "is not readable" + AccessHint(mode), func);
         }
 
         void Node::NodeImpl::CheckWritable(const char* func)
         {
             const EAccessMode mode = GetAccessMode();
             if (!IsWritable(mode))
-                Fail(OSTREL_ERR_GENICAM_ACCESS,
-                    "is not writable (access mode " + EAccessModeClass::ToString(mode).str() + ")", func);
+                Fail(OSTREL_ERR_GENICAM_ACCESS, "is not writable" + AccessHint(mode), func);
         }
 
         void Node::NodeImpl::CheckBoundsAccess(const char* func)

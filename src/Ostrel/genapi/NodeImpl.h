@@ -238,6 +238,7 @@ namespace Ostrel
           protected:
             [[noreturn]] void WrongKind(const char* wanted, const char* func) const;
             void CheckReadable(const char* func);
+            std::string AccessHint(EAccessMode mode) const;
             void CheckWritable(const char* func);
             /** Bounds and increments are known while the node is readable or writable. */
             void CheckBoundsAccess(const char* func);

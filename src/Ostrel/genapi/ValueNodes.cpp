@@ -256,11 +256,13 @@ namespace Ostrel
 
             EAccessMode IntegerImpl::OwnAccessMode()
             {
+                DepthGuard depth(*this);
                 return BoundsAccess(SourceAccess(m_source, *this), {m_min.node, m_max.node, m_inc.node});
             }
 
             const NodeImpl* IntegerImpl::UnconnectedRegister() const
             {
+                DepthGuard depth(*this);
                 return FirstUnconnected({m_source.value.node, m_source.index});
             }
 
@@ -331,6 +333,7 @@ namespace Ostrel
 
             int64_t IntegerImpl::GetIntMin()
             {
+                DepthGuard depth(*this);
                 CheckBoundsAccess(__func__);
                 int64_t lo = INT64_MIN;
                 if (m_min.present)
@@ -342,6 +345,7 @@ namespace Ostrel
 
             int64_t IntegerImpl::GetIntMax()
             {
+                DepthGuard depth(*this);
                 CheckBoundsAccess(__func__);
                 int64_t hi = INT64_MAX;
                 if (m_max.present)
@@ -353,6 +357,7 @@ namespace Ostrel
 
             int64_t IntegerImpl::GetIntInc()
             {
+                DepthGuard depth(*this);
                 CheckBoundsAccess(__func__);
                 if (m_inc.present)
                 {
@@ -395,6 +400,7 @@ namespace Ostrel
 
             ERepresentation IntegerImpl::GetRepresentation()
             {
+                DepthGuard depth(*this);
                 if (m_representation != _UndefinedRepresentation)
                     return m_representation;
                 if (m_source.value.node != nullptr && !m_source.value.node->IsFloatValued() &&
@@ -483,6 +489,7 @@ namespace Ostrel
 
             const NodeImpl* FloatImpl::UnconnectedRegister() const
             {
+                DepthGuard depth(*this);
                 return FirstUnconnected({m_source.value.node, m_source.index});
             }
 
@@ -539,6 +546,7 @@ namespace Ostrel
 
             double FloatImpl::GetFloatMin()
             {
+                DepthGuard depth(*this);
                 CheckBoundsAccess(__func__);
                 double lo = -std::numeric_limits<double>::max();
                 if (m_min.present)
@@ -550,6 +558,7 @@ namespace Ostrel
 
             double FloatImpl::GetFloatMax()
             {
+                DepthGuard depth(*this);
                 CheckBoundsAccess(__func__);
                 double hi = std::numeric_limits<double>::max();
                 if (m_max.present)
@@ -603,6 +612,7 @@ namespace Ostrel
 
             ERepresentation FloatImpl::GetRepresentation()
             {
+                DepthGuard depth(*this);
                 if (m_representation == _UndefinedRepresentation && m_source.value.node != nullptr &&
                     m_source.value.node->GetKind() != Kind::Enumeration && m_source.value.node->GetKind() != Kind::Boolean)
                     return m_source.value.node->GetRepresentation();
@@ -662,6 +672,7 @@ namespace Ostrel
 
             const NodeImpl* BooleanImpl::UnconnectedRegister() const
             {
+                DepthGuard depth(*this);
                 return FirstUnconnected({m_source.value.node, m_source.index});
             }
 
@@ -751,6 +762,7 @@ namespace Ostrel
 
             const NodeImpl* CommandImpl::UnconnectedRegister() const
             {
+                DepthGuard depth(*this);
                 return FirstUnconnected({m_source.value.node, m_source.index});
             }
 
@@ -850,6 +862,7 @@ namespace Ostrel
 
             const NodeImpl* EnumerationImpl::UnconnectedRegister() const
             {
+                DepthGuard depth(*this);
                 return FirstUnconnected({m_source.value.node, m_source.index});
             }
 
@@ -1020,6 +1033,7 @@ namespace Ostrel
 
             int64_t StringImpl::GetMaxLength()
             {
+                DepthGuard depth(*this);
                 return m_pValue ? m_pValue->GetMaxLength() : INT64_MAX;
             }
         } // namespace detail

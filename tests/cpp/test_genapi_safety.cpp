@@ -1,0 +1,320 @@
+// Broken descriptions and hostile inputs: every failure is an Ostrel::Exception whose message
+// names the node at fault; nothing crashes or hangs. Also the other ways of loading a
+// description (zip file, zip data, injection, merging, extraction).
+
+#include <fstream>
+#include <sstream>
+
+#include "test_genapi_support.h"
+
+using namespace genapi_test;
+
+namespace
+{
+    std::string Describe(const std::string& nodes, const char* schemaMajor = "1")
+    {
+        return std::string("<?xml version=\"1.0\"?>\n<RegisterDescription ModelName=\"T\" VendorName=\"V\" SchemaMajorVersion=\"") +
+               schemaMajor +
+               "\" SchemaMinorVersion=\"1\" SchemaSubMinorVersion=\"0\" "
+               "xmlns=\"http://www.genicam.org/GenApi/Version_1_1\">\n<Port Name=\"Device\"/>\n" +
+               nodes + "\n</RegisterDescription>\n";
+    }
+
+    // Loads text that must be refused; returns the message.
+    std::string LoadError(NodeMap& nodeMap, const std::string& xml)
+    {
+        try
+        {
+            nodeMap.LoadXMLFromString(gcstring(xml.c_str()));
+        }
+        catch (const Ostrel::Exception& e)
+        {
+            return e.GetErrorMessage();
+        }
+        return "(loaded without an error)";
+    }
+
+    std::string ReadFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    struct BadDescription
+    {
+        const char* what;
+        std::string xml;
+        std::vector<const char*> mustMention;
+    };
+
+    TEST(Safety, BrokenDescriptionsAreRefusedNamingTheNode)
+    {
+        const BadDescription cases[] = {
+            {"unknown node kind", Describe("<Frobnicator Name=\"Frob\"><Value>1</Value></Frobnicator>"), {"'Frob'", "<Frobnicator>"}},
+            {"missing reference", Describe("<Integer Name=\"A\"><pValue>Nowhere</pValue></Integer>"), {"node 'A'", "'Nowhere'"}},
+            {"absurd register length",
+                Describe("<Register Name=\"Huge\"><Address>0</Address><Length>0x10000000</Length><AccessMode>RW</AccessMode>"
+                         "<pPort>Device</pPort></Register>"),
+                {"node 'Huge'", "register length"}},
+            {"negative register length",
+                Describe("<Register Name=\"Neg\"><Address>0</Address><Length>-4</Length><AccessMode>RW</AccessMode>"
+                         "<pPort>Device</pPort></Register>"),
+                {"node 'Neg'"}},
+            {"integer register too long",
+                Describe("<IntReg Name=\"Long\"><Address>0</Address><Length>9</Length><AccessMode>RW</AccessMode>"
+                         "<pPort>Device</pPort></IntReg>"),
+                {"node 'Long'", "1 to 8 bytes"}},
+            {"bits outside the register",
+                Describe("<MaskedIntReg Name=\"Bits\"><Address>0</Address><Length>1</Length><AccessMode>RW</AccessMode>"
+                         "<pPort>Device</pPort><LSB>4</LSB><MSB>12</MSB></MaskedIntReg>"),
+                {"node 'Bits'"}},
+            {"formula syntax", Describe("<IntSwissKnife Name=\"Bad\"><Formula>1 +</Formula></IntSwissKnife>"), {"Bad"}},
+            {"unknown formula variable", Describe("<IntSwissKnife Name=\"Vars\"><Formula>X * 2</Formula></IntSwissKnife>"), {"Vars"}},
+            {"not a number", Describe("<Integer Name=\"Num\"><Value>12abc</Value></Integer>"), {"node 'Num'", "12abc"}},
+            {"unknown visibility", Describe("<Integer Name=\"Vis\"><Visibility>Wizard</Visibility><Value>1</Value></Integer>"),
+                {"node 'Vis'", "Wizard"}},
+            {"pPort names no port",
+                Describe("<Integer Name=\"I\"><Value>1</Value></Integer><IntReg Name=\"R\"><Address>0</Address><Length>4</Length>"
+                         "<AccessMode>RW</AccessMode><pPort>I</pPort></IntReg>"),
+                {"node 'R'", "not a Port"}},
+            {"element without a name", Describe("<Integer><Value>1</Value></Integer>"), {"no Name"}},
+            {"converter without formulas", Describe("<Integer Name=\"P\"><Value>1</Value></Integer><Converter Name=\"C\"><pValue>P</pValue></Converter>"),
+                {"node 'C'"}},
+            {"newer schema", Describe("<Integer Name=\"I\"><Value>1</Value></Integer>", "2"), {"schema 2.1"}},
+            {"not GenICam", "<?xml version=\"1.0\"?><html><body/></html>", {"<html>"}},
+            {"not XML at all", "this is not xml <<<", {"cannot parse"}},
+            {"empty text", "", {"cannot parse"}},
+        };
+        for (const BadDescription& c : cases)
+        {
+            NodeMap nodeMap;
+            const std::string message = LoadError(nodeMap, c.xml);
+            for (const char* part : c.mustMention)
+                EXPECT_NE(message.find(part), std::string::npos) << c.what << ": " << message;
+            EXPECT_EQ(nodeMap.GetNumNodes(), 0u) << c.what << ": a refused description leaves no nodes";
+        }
+    }
+
+    TEST(Safety, MalformedFileAndMissingFile)
+    {
+        NodeMap nodeMap;
+        EXPECT_THROW(nodeMap.LoadXMLFromFile(gcstring(DataPath("malformed.xml").c_str())), Ostrel::Exception);
+        EXPECT_THROW(nodeMap.LoadXMLFromFile("/no/such/file.xml"), Ostrel::Exception);
+        // The node map stays usable after a failed load.
+        nodeMap.LoadXMLFromFile(gcstring(DataPath("all_node_types.xml").c_str()));
+        EXPECT_NE(nodeMap.GetNode("Width"), nullptr);
+    }
+
+    TEST(Safety, CyclesAndArithmeticErrorsFailCleanly)
+    {
+        NodeMap nodeMap;
+        nodeMap.LoadXMLFromFile(gcstring(DataPath("formula_cycle.xml").c_str()));
+        for (const char* name : {"CycleA", "CycleB", "LoopX", "LoopY"})
+        {
+            INode* node = nodeMap.GetNode(name);
+            ASSERT_NE(node, nullptr) << name;
+            EXPECT_EQ(node->GetAccessMode(), _CycleDetectAccesMode) << name;
+            EXPECT_THROW(CValuePtr(node)->ToString(), Ostrel::Exception) << name;
+        }
+        EXPECT_THROW(CIntegerPtr(nodeMap.GetNode("LoopX"))->GetValue(), Ostrel::Exception);
+        EXPECT_THROW(CIntegerPtr(nodeMap.GetNode("LoopX"))->GetMin(), Ostrel::Exception);
+        EXPECT_THROW(CIntegerPtr(nodeMap.GetNode("LoopY"))->GetRepresentation(), Ostrel::Exception);
+        EXPECT_THROW(CIntegerPtr(nodeMap.GetNode("LoopX"))->SetValue(1), Ostrel::Exception);
+        EXPECT_FALSE(IsReadable(nodeMap.GetNode("GuardedByItself")->GetAccessMode()));
+        EXPECT_EQ(CIntegerPtr(nodeMap.GetNode("Fine"))->GetValue(), 5);
+        try
+        {
+            CIntegerPtr(nodeMap.GetNode("Divide"))->GetValue();
+            FAIL() << "a division by zero gave a value";
+        }
+        catch (const Ostrel::Exception& e)
+        {
+            EXPECT_NE(std::string(e.GetErrorMessage()).find("Divide"), std::string::npos) << e.GetErrorMessage();
+        }
+    }
+
+    TEST(Safety, RuntimeLengthsAndBuffersAreChecked)
+    {
+        NodeMap nodeMap;
+        nodeMap.LoadXMLFromString(gcstring(Describe(
+            "<Integer Name=\"Len\"><Value>4</Value></Integer>"
+            "<Register Name=\"Var\"><Address>0</Address><pLength>Len</pLength><AccessMode>RW</AccessMode><pPort>Device</pPort></Register>")
+                                               .c_str()));
+        MemoryPort port(16);
+        nodeMap.Connect(&port);
+        CRegisterPtr reg(nodeMap.GetNode("Var"));
+        uint8_t buffer[4];
+        reg->Get(buffer, 4);
+        CIntegerPtr(nodeMap.GetNode("Len"))->SetValue(1LL << 40);
+        try
+        {
+            reg->Get(buffer, 4);
+            FAIL() << "a register of a terabyte was read";
+        }
+        catch (const Ostrel::Exception& e)
+        {
+            EXPECT_NE(std::string(e.GetErrorMessage()).find("node 'Var'"), std::string::npos) << e.GetErrorMessage();
+        }
+        CIntegerPtr(nodeMap.GetNode("Len"))->SetValue(64);
+        EXPECT_THROW(reg->Get(buffer, 4, false, true), Ostrel::Exception) << "the port refuses memory it does not have";
+        CPortPtr device(nodeMap.GetNode("Device"));
+        EXPECT_THROW(device->Read(nullptr, 0, 4), Ostrel::Exception);
+        EXPECT_THROW(device->Read(buffer, 0, -1), Ostrel::Exception);
+    }
+
+    uint32_t Crc32(const std::string& data)
+    {
+        uint32_t crc = 0xFFFFFFFFu;
+        for (unsigned char c : data)
+        {
+            crc ^= c;
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    }
+
+    void Put16(std::string& out, uint32_t v)
+    {
+        out += static_cast<char>(v & 0xFF);
+        out += static_cast<char>((v >> 8) & 0xFF);
+    }
+
+    void Put32(std::string& out, uint32_t v)
+    {
+        Put16(out, v & 0xFFFF);
+        Put16(out, v >> 16);
+    }
+
+    // A zip archive of uncompressed ("stored") files, laid out by hand so that the test
+    // checks the engine's unzipping against the format itself.
+    std::string MakeZip(const std::vector<std::pair<std::string, std::string>>& files)
+    {
+        std::string out, central;
+        for (const auto& f : files)
+        {
+            const uint32_t offset = static_cast<uint32_t>(out.size());
+            const uint32_t crc = Crc32(f.second);
+            const uint32_t size = static_cast<uint32_t>(f.second.size());
+            Put32(out, 0x04034b50);
+            Put16(out, 20);
+            Put16(out, 0);
+            Put16(out, 0); // stored
+            Put32(out, 0); // time, date
+            Put32(out, crc);
+            Put32(out, size);
+            Put32(out, size);
+            Put16(out, static_cast<uint32_t>(f.first.size()));
+            Put16(out, 0);
+            out += f.first;
+            out += f.second;
+            Put32(central, 0x02014b50);
+            Put16(central, 20);
+            Put16(central, 20);
+            Put16(central, 0);
+            Put16(central, 0);
+            Put32(central, 0);
+            Put32(central, crc);
+            Put32(central, size);
+            Put32(central, size);
+            Put16(central, static_cast<uint32_t>(f.first.size()));
+            Put16(central, 0);
+            Put16(central, 0);
+            Put16(central, 0);
+            Put16(central, 0);
+            Put32(central, 0);
+            Put32(central, offset);
+            central += f.first;
+        }
+        const uint32_t centralOffset = static_cast<uint32_t>(out.size());
+        out += central;
+        Put32(out, 0x06054b50);
+        Put16(out, 0);
+        Put16(out, 0);
+        Put16(out, static_cast<uint32_t>(files.size()));
+        Put16(out, static_cast<uint32_t>(files.size()));
+        Put32(out, static_cast<uint32_t>(central.size()));
+        Put32(out, centralOffset);
+        Put16(out, 0);
+        return out;
+    }
+
+    void WriteZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& files)
+    {
+        std::ofstream(path, std::ios::binary) << MakeZip(files);
+    }
+
+    TEST(Loading, ZipFileAndZipData)
+    {
+        const std::string xml = ReadFile(DataPath("all_node_types.xml"));
+        const std::string path = ::testing::TempDir() + "ostrel_genapi_test.zip";
+        WriteZip(path, {{"readme.txt", "not the description"}, {"Camera.xml", xml}});
+
+        NodeMap fromFile;
+        fromFile.LoadXMLFromZIPFile(gcstring(path.c_str()));
+        EXPECT_EQ(CIntegerPtr(fromFile.GetNode("Height"))->GetValue(), 480);
+
+        const std::string data = ReadFile(path);
+        NodeMap fromData;
+        fromData.LoadXMLFromZIPData(data.data(), data.size());
+        EXPECT_EQ(fromData.GetNumNodes(), fromFile.GetNumNodes());
+
+        EXPECT_THROW(fromData.LoadXMLFromZIPData(xml.data(), xml.size()), Ostrel::Exception) << "plain XML is no zip";
+        EXPECT_THROW(fromData.LoadXMLFromZIPData(nullptr, 10), Ostrel::Exception);
+        const std::string noXml = ::testing::TempDir() + "ostrel_genapi_noxml.zip";
+        WriteZip(noXml, {{"readme.txt", "nothing"}});
+        EXPECT_THROW(fromData.LoadXMLFromZIPFile(gcstring(noXml.c_str())), Ostrel::Exception);
+        EXPECT_THROW(fromData.LoadXMLFromZIPFile("/no/such.zip"), Ostrel::Exception);
+        std::remove(path.c_str());
+        std::remove(noXml.c_str());
+    }
+
+    TEST(Loading, InjectMergeExtractAndPreprocess)
+    {
+        const std::string target = ReadFile(DataPath("all_node_types.xml"));
+        const std::string inject = Describe(
+            "<Integer Name=\"Height\" NameSpace=\"Standard\"><Value>999</Value></Integer>"
+            "<Integer Name=\"Injected\"><pValue>Height</pValue></Integer>");
+        NodeMap nodeMap;
+        nodeMap.LoadXMLFromStringInject(gcstring(target.c_str()), gcstring(inject.c_str()));
+        EXPECT_EQ(CIntegerPtr(nodeMap.GetNode("Height"))->GetValue(), 999) << "an injected node replaces the target's";
+        EXPECT_EQ(CIntegerPtr(nodeMap.GetNode("Injected"))->GetValue(), 999);
+        EXPECT_EQ(CIntegerPtr(nodeMap.GetNode("PayloadSize"))->GetAccessMode(), NI) << "Width has no port here";
+
+        const std::string dir = ::testing::TempDir();
+        const std::string injectPath = dir + "ostrel_inject.xml", merged = dir + "ostrel_merged.xml";
+        std::ofstream(injectPath) << inject;
+        INodeMapDyn& dyn = nodeMap.Dyn();
+        dyn.MergeXMLFiles(gcstring(DataPath("all_node_types.xml").c_str()), gcstring(injectPath.c_str()), gcstring(merged.c_str()));
+        NodeMap mergedMap;
+        mergedMap.LoadXMLFromFile(gcstring(merged.c_str()));
+        EXPECT_EQ(CIntegerPtr(mergedMap.GetNode("Injected"))->GetValue(), 999);
+        NodeMap injectedFromFiles;
+        injectedFromFiles.LoadXMLFromFileInject(gcstring(DataPath("all_node_types.xml").c_str()), gcstring(injectPath.c_str()));
+        EXPECT_EQ(injectedFromFiles.GetNumNodes(), nodeMap.GetNumNodes());
+
+        gcstring subtree;
+        dyn.ExtractIndependentSubtree(gcstring(target.c_str()), "", "PayloadSize", subtree);
+        NodeMap extracted;
+        extracted.LoadXMLFromString(subtree);
+        EXPECT_NE(extracted.GetNode("Width"), nullptr) << "the nodes PayloadSize depends on come along";
+        EXPECT_NE(extracted.GetNode("RegLE32"), nullptr);
+        EXPECT_EQ(extracted.GetNode("Gain"), nullptr);
+        EXPECT_THROW(dyn.ExtractIndependentSubtree(gcstring(target.c_str()), "", "NoSuchNode", subtree), Ostrel::Exception);
+
+        const std::string copy = dir + "ostrel_preprocessed.xml";
+        dyn.PreprocessXMLFromFile(gcstring(DataPath("all_node_types.xml").c_str()), "", gcstring(copy.c_str()), xvLoad);
+        NodeMap preprocessed;
+        preprocessed.LoadXMLFromFile(gcstring(copy.c_str()));
+        EXPECT_EQ(preprocessed.GetNumNodes(), mergedMap.GetNumNodes() - 1);
+        EXPECT_THROW(dyn.PreprocessXMLFromFile(gcstring(DataPath("all_node_types.xml").c_str()), "style.xsl", gcstring(copy.c_str())),
+            Ostrel::Exception);
+        gcstring_vector versions;
+        dyn.GetSupportedSchemaVersions(versions);
+        EXPECT_EQ(versions.size(), 2u);
+        for (const std::string& p : {injectPath, merged, copy})
+            std::remove(p.c_str());
+    }
+} // namespace
