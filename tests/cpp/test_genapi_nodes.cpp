@@ -353,6 +353,38 @@ namespace
         EXPECT_EQ(nodeMap.GetNode("NoSuchNode"), nullptr);
     }
 
+    TEST_F(Nodes, CopiesAliasesAndImposedLimits)
+    {
+        CIntegerPtr(nodeMap.GetNode("Mirrored"))->SetValue(5);
+        EXPECT_EQ(CIntegerPtr(nodeMap.GetNode("MirrorSource"))->GetValue(), 5);
+        EXPECT_EQ(CIntegerPtr(nodeMap.GetNode("MirrorCopy"))->GetValue(), 5) << "pValueCopy receives every write";
+
+        CFloatPtr scaled(nodeMap.GetNode("ScaledWidth"));
+        ASSERT_NE(scaled.GetIntAlias(), nullptr);
+        EXPECT_EQ(scaled.GetIntAlias()->GetValue(), 640);
+        EXPECT_EQ(scaled.GetEnumAlias(), nullptr);
+        EXPECT_TRUE(scaled->HasInc());
+        EXPECT_EQ(scaled->GetInc(), 0.25);
+        EXPECT_EQ(scaled->GetIncMode(), fixedIncrement);
+        scaled->SetValue(1.1); // like the reference, a float increment does not refuse values between steps
+        EXPECT_FALSE(CFloatPtr(nodeMap.GetNode("Gain"))->HasInc());
+        EXPECT_THROW(CFloatPtr(nodeMap.GetNode("Gain"))->GetInc(), Ostrel::Exception);
+
+        INode* width = nodeMap.GetNode("Width");
+        width->ImposeAccessMode(RO);
+        EXPECT_EQ(width->GetAccessMode(), RO);
+        EXPECT_THROW(CIntegerPtr(width)->SetValue(642), Ostrel::Exception);
+        width->ImposeAccessMode(RW);
+        EXPECT_EQ(width->GetAccessMode(), RW);
+        width->ImposeVisibility(Guru);
+        EXPECT_EQ(width->GetVisibility(), Guru);
+        CIntegerPtr(width)->ImposeMax(1000);
+        CIntegerPtr(width)->ImposeMin(100);
+        EXPECT_EQ(CIntegerPtr(width)->GetMax(), 1000);
+        EXPECT_EQ(CIntegerPtr(width)->GetMin(), 100);
+        EXPECT_THROW(CIntegerPtr(width)->SetValue(1002), Ostrel::Exception);
+    }
+
     TEST(NodesWithoutPort, RegisterAccessNamesTheMissingPort)
     {
         NodeMap nodeMap;
