@@ -123,6 +123,15 @@ namespace
         f32->SetValue(-0.75);
         EXPECT_EQ(Peek(0x1C, 4), (std::vector<uint8_t>{0xBF, 0x40, 0x00, 0x00}));
         EXPECT_THROW(CFloatPtr(nodeMap.GetNode("Gain"))->SetValue(10.5), Ostrel::Exception);
+
+        // Converters round like the reference: a float formula to the nearest integer, an
+        // integer formula by integer division.
+        exposure->SetValue(300.3);
+        EXPECT_EQ(Peek(0x04, 4), (std::vector<uint8_t>{0x00, 0x00, 0x02, 0x59}));
+        EXPECT_EQ(exposure->GetValue(), 300.5);
+        CIntegerPtr(nodeMap.GetNode("DoubledSigned"))->SetValue(-5);
+        EXPECT_EQ(Peek(0x08, 2), (std::vector<uint8_t>{0xFE, 0xFF}));
+        EXPECT_EQ(CIntegerPtr(nodeMap.GetNode("DoubledSigned"))->GetValue(), -4);
     }
 
     TEST_F(Nodes, DependentFormulasSeeWrites)

@@ -195,8 +195,10 @@ namespace Ostrel
                 if (m_to.Text().empty() || m_from.Text().empty())
                     Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "needs both FormulaTo and FormulaFrom", __func__);
                 m_from.ShareDefinitions(m_to);
-                m_to.Compile(*this, "FROM", false);
-                m_from.Compile(*this, "TO", false);
+                // IntConverter formulas compute in integers, like IntSwissKnife.
+                const bool integer = m_kind == Kind::IntConverter;
+                m_to.Compile(*this, "FROM", integer);
+                m_from.Compile(*this, "TO", integer);
             }
 
             void ConverterImpl::InvalidateOwn()
@@ -223,11 +225,15 @@ namespace Ostrel
 
             double ConverterImpl::From(double raw, bool ignoreCache)
             {
+                if (m_kind == Kind::IntConverter)
+                    return static_cast<double>(m_from.EvaluateInt(*this, ignoreCache, raw));
                 return m_from.EvaluateFloat(*this, ignoreCache, raw);
             }
 
             double ConverterImpl::To(double value, bool ignoreCache)
             {
+                if (m_kind == Kind::IntConverter)
+                    return static_cast<double>(m_to.EvaluateInt(*this, ignoreCache, value));
                 return m_to.EvaluateFloat(*this, ignoreCache, value);
             }
 

@@ -358,9 +358,10 @@ namespace Ostrel
         void Node::NodeImpl::ImposeAccessMode(EAccessMode mode)
         {
             m_userImposedAccess = mode;
-            m_cachedAccess = _UndefinedAccesMode;
+            // Cached values were read under the old mode; forget them with it.
+            InvalidateOwn();
             for (NodeImpl* d : Dependents())
-                d->m_cachedAccess = _UndefinedAccesMode;
+                d->InvalidateOwn();
         }
 
         ECachingMode Node::NodeImpl::GetCachingMode()
