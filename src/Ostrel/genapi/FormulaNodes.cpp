@@ -195,10 +195,10 @@ namespace Ostrel
                 if (m_to.Text().empty() || m_from.Text().empty())
                     Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "needs both FormulaTo and FormulaFrom", __func__);
                 m_from.ShareDefinitions(m_to);
-                // IntConverter formulas compute in integers, like IntSwissKnife.
-                const bool integer = m_kind == Kind::IntConverter;
-                m_to.Compile(*this, "FROM", integer);
-                m_from.Compile(*this, "TO", integer);
+                // Converter formulas compute in floating point, also those of an IntConverter
+                // (descriptions write "FROM * 4.0" there); IntConverter results are truncated.
+                m_to.Compile(*this, "FROM", false);
+                m_from.Compile(*this, "TO", false);
             }
 
             void ConverterImpl::InvalidateOwn()
@@ -225,16 +225,14 @@ namespace Ostrel
 
             double ConverterImpl::From(double raw, bool ignoreCache)
             {
-                if (m_kind == Kind::IntConverter)
-                    return static_cast<double>(m_from.EvaluateInt(*this, ignoreCache, raw));
-                return m_from.EvaluateFloat(*this, ignoreCache, raw);
+                const double value = m_from.EvaluateFloat(*this, ignoreCache, raw);
+                return m_kind == Kind::IntConverter ? std::trunc(value) : value;
             }
 
             double ConverterImpl::To(double value, bool ignoreCache)
             {
-                if (m_kind == Kind::IntConverter)
-                    return static_cast<double>(m_to.EvaluateInt(*this, ignoreCache, value));
-                return m_to.EvaluateFloat(*this, ignoreCache, value);
+                const double raw = m_to.EvaluateFloat(*this, ignoreCache, value);
+                return m_kind == Kind::IntConverter ? std::trunc(raw) : raw;
             }
 
             double ConverterImpl::GetFloat(bool verify, bool ignoreCache)
@@ -245,7 +243,7 @@ namespace Ostrel
                 CheckReadable(__func__);
                 double value = From(m_pValue->ReadAsFloat(ignoreCache), ignoreCache);
                 if (m_kind == Kind::IntConverter)
-                    value = static_cast<double>(static_cast<int64_t>(std::llround(value)));
+                    value = std::trunc(value);
                 m_cached = value;
                 m_valid = ValueCacheAllowed();
                 return value;
