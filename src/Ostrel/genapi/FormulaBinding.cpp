@@ -19,15 +19,15 @@ namespace Ostrel
                 {
                   public:
                     NodeVariables(const std::vector<std::pair<std::string, Node::NodeImpl*>>& variables, bool ignoreCache, double argument,
-                        bool hasArgument)
-                        : m_variables(variables), m_ignoreCache(ignoreCache), m_argument(argument), m_hasArgument(hasArgument)
+                        int64_t integerArgument)
+                        : m_variables(variables), m_ignoreCache(ignoreCache), m_argument(argument), m_integerArgument(integerArgument)
                     {
                     }
 
                     int64_t GetInteger(size_t index) override
                     {
                         if (index == m_variables.size())
-                            return static_cast<int64_t>(m_argument);
+                            return m_argumentIsFloat ? static_cast<int64_t>(m_argument) : m_integerArgument;
                         return m_variables[index].second->ReadAsInt(m_ignoreCache);
                     }
 
@@ -51,7 +51,7 @@ namespace Ostrel
                     const std::vector<std::pair<std::string, Node::NodeImpl*>>& m_variables;
                     bool m_ignoreCache;
                     double m_argument;
-                    bool m_hasArgument;
+                    int64_t m_integerArgument;
                 };
             } // namespace
 
@@ -83,7 +83,7 @@ namespace Ostrel
                 m_expressions = other.m_expressions;
             }
 
-            void FormulaBinding::Compile(const Node::NodeImpl& owner, const char* argument, bool integer)
+            void FormulaBinding::Compile(const Node::NodeImpl& owner, const char* argument, bool integer, bool deferErrors)
             {
                 m_integer = integer;
                 m_hasArgument = argument != nullptr;
@@ -97,22 +97,39 @@ namespace Ostrel
                 std::vector<FormulaConstant> constants;
                 for (const auto& c : m_constants)
                     constants.push_back(FormulaConstant::FromText(c.first, c.second, arithmetic, owner.Name()));
-                m_formula = std::make_unique<Formula>(m_text, names, constants, m_expressions, arithmetic, owner.Name());
+                try
+                {
+                    m_formula = std::make_unique<Formula>(m_text, names, constants, m_expressions, arithmetic, owner.Name());
+                }
+                catch (const ::Ostrel::Exception& e)
+                {
+                    if (!deferErrors)
+                        throw;
+                    m_deferred = std::make_unique<::Ostrel::Exception>(e);
+                }
             }
 
             double FormulaBinding::EvaluateFloat(Node::NodeImpl& owner, bool ignoreCache, double argument)
             {
                 if (!m_formula)
+                {
+                    if (m_deferred)
+                        throw *m_deferred;
                     owner.Fail(OSTREL_ERR_GENICAM_LOGICAL, "its formula was never compiled", __func__);
-                NodeVariables vars(m_variables, ignoreCache, argument, m_hasArgument);
+                }
+                NodeVariables vars(m_variables, ignoreCache, argument, static_cast<int64_t>(argument));
                 return m_formula->EvaluateFloat(vars);
             }
 
-            int64_t FormulaBinding::EvaluateInt(Node::NodeImpl& owner, bool ignoreCache, double argument)
+            int64_t FormulaBinding::EvaluateInt(Node::NodeImpl& owner, bool ignoreCache, int64_t argument)
             {
                 if (!m_formula)
+                {
+                    if (m_deferred)
+                        throw *m_deferred;
                     owner.Fail(OSTREL_ERR_GENICAM_LOGICAL, "its formula was never compiled", __func__);
-                NodeVariables vars(m_variables, ignoreCache, argument, m_hasArgument);
+                }
+                NodeVariables vars(m_variables, ignoreCache, static_cast<double>(argument), argument);
                 vars.m_argumentIsFloat = !m_integer;
                 return m_formula->EvaluateInteger(vars);
             }

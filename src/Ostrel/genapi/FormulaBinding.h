@@ -13,6 +13,7 @@
 
 #include <pugixml.hpp>
 
+#include "OstrelException.h"
 #include "OstrelGenApi/NodeClasses.h"
 
 namespace Ostrel
@@ -44,11 +45,13 @@ namespace Ostrel
                  * @param owner      The node that owns the formula (named in errors).
                  * @param argument   The name of a value passed at evaluation ("TO", "FROM"), or null.
                  * @param integer    True to evaluate with the integer rules of IntSwissKnife.
+                 * @param deferErrors True to keep a compile error and raise it at each evaluation
+                 *                    instead of now (the description still loads).
                  */
-                void Compile(const Node::NodeImpl& owner, const char* argument, bool integer);
+                void Compile(const Node::NodeImpl& owner, const char* argument, bool integer, bool deferErrors = false);
                 bool IsCompiled() const { return static_cast<bool>(m_formula); }
                 double EvaluateFloat(Node::NodeImpl& owner, bool ignoreCache, double argument = 0.0);
-                int64_t EvaluateInt(Node::NodeImpl& owner, bool ignoreCache, double argument = 0.0);
+                int64_t EvaluateInt(Node::NodeImpl& owner, bool ignoreCache, int64_t argument = 0);
                 /** The nodes the variables name. */
                 const std::vector<std::pair<std::string, Node::NodeImpl*>>& Variables() const { return m_variables; }
 
@@ -60,6 +63,7 @@ namespace Ostrel
                 std::unique_ptr<Formula> m_formula;
                 bool m_integer = false;
                 bool m_hasArgument = false;
+                std::unique_ptr<::Ostrel::Exception> m_deferred;
             };
         } // namespace detail
     } // namespace GenApi

@@ -195,10 +195,12 @@ namespace Ostrel
                 if (m_to.Text().empty() || m_from.Text().empty())
                     Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "needs both FormulaTo and FormulaFrom", __func__);
                 m_from.ShareDefinitions(m_to);
-                // Converter formulas compute in floating point, also those of an IntConverter
-                // (descriptions write "FROM * 4.0" there); IntConverter results are truncated.
-                m_to.Compile(*this, "FROM", false);
-                m_from.Compile(*this, "TO", false);
+                // IntConverter formulas compute in 64-bit integers. Like the reference, a
+                // description whose IntConverter formula is not an integer formula ("FROM * 4.0")
+                // still loads; reading the node reports the formula's error.
+                const bool integer = m_kind == Kind::IntConverter;
+                m_to.Compile(*this, "FROM", integer, integer);
+                m_from.Compile(*this, "TO", integer, integer);
             }
 
             void ConverterImpl::InvalidateOwn()
@@ -223,20 +225,36 @@ namespace Ostrel
                 return VariablesUnconnected(m_to);
             }
 
+            namespace
+            {
+                int64_t ClampToInt(double d)
+                {
+                    if (!(d > -9.2233720368547758e18))
+                        return INT64_MIN;
+                    if (!(d < 9.2233720368547758e18))
+                        return INT64_MAX;
+                    return static_cast<int64_t>(std::llround(d));
+                }
+            } // namespace
+
             double ConverterImpl::From(double raw, bool ignoreCache)
             {
-                const double value = m_from.EvaluateFloat(*this, ignoreCache, raw);
-                return m_kind == Kind::IntConverter ? std::trunc(value) : value;
+                if (m_kind == Kind::IntConverter)
+                    return static_cast<double>(m_from.EvaluateInt(*this, ignoreCache, ClampToInt(raw)));
+                return m_from.EvaluateFloat(*this, ignoreCache, raw);
             }
 
             double ConverterImpl::To(double value, bool ignoreCache)
             {
-                const double raw = m_to.EvaluateFloat(*this, ignoreCache, value);
-                return m_kind == Kind::IntConverter ? std::trunc(raw) : raw;
+                if (m_kind == Kind::IntConverter)
+                    return static_cast<double>(m_to.EvaluateInt(*this, ignoreCache, ClampToInt(value)));
+                return m_to.EvaluateFloat(*this, ignoreCache, value);
             }
 
             double ConverterImpl::GetFloat(bool verify, bool ignoreCache)
             {
+                if (m_kind == Kind::IntConverter)
+                    return static_cast<double>(GetInt(verify, ignoreCache));
                 if (m_valid && !ignoreCache && !verify)
                     return m_cached;
                 ValueBusyGuard busy(*this);
@@ -251,6 +269,11 @@ namespace Ostrel
 
             void ConverterImpl::SetFloat(double value, bool verify)
             {
+                if (m_kind == Kind::IntConverter)
+                {
+                    SetInt(ClampToInt(value), verify);
+                    return;
+                }
                 ValueBusyGuard busy(*this);
                 CheckWritable(__func__);
                 if (verify)
@@ -280,6 +303,13 @@ namespace Ostrel
             {
                 DepthGuard depth(*this);
                 CheckBoundsAccess(__func__);
+                if (m_slope == Varying)
+                {
+                    // A formula that is not monotonic maps no bounds; the whole range is allowed.
+                    lo = std::max(-std::numeric_limits<double>::max(), m_imposedMin);
+                    hi = std::min(std::numeric_limits<double>::max(), m_imposedMax);
+                    return;
+                }
                 // The bounds of pValue mapped through FormulaFrom; an increasing formula keeps
                 // their order, a decreasing one swaps them, and otherwise both ends decide.
                 double rawLo, rawHi;
@@ -327,30 +357,43 @@ namespace Ostrel
                 return hi;
             }
 
-            namespace
-            {
-                int64_t ClampToInt(double d)
-                {
-                    if (!(d > -9.2233720368547758e18))
-                        return INT64_MIN;
-                    if (!(d < 9.2233720368547758e18))
-                        return INT64_MAX;
-                    return static_cast<int64_t>(std::llround(d));
-                }
-            } // namespace
 
             int64_t ConverterImpl::GetInt(bool verify, bool ignoreCache)
             {
                 if (m_kind == Kind::Converter)
                     WrongKind("an integer", __func__);
-                return ClampToInt(GetFloat(verify, ignoreCache));
+                if (m_valid && !ignoreCache && !verify)
+                    return m_cachedInt;
+                ValueBusyGuard busy(*this);
+                CheckReadable(__func__);
+                // Integers all the way, so that values beyond 2^53 stay exact.
+                const int64_t value = m_from.EvaluateInt(*this, ignoreCache, m_pValue->ReadAsInt(ignoreCache));
+                m_cachedInt = value;
+                m_cached = static_cast<double>(value);
+                m_valid = ValueCacheAllowed();
+                return value;
             }
 
             void ConverterImpl::SetInt(int64_t value, bool verify)
             {
                 if (m_kind == Kind::Converter)
                     WrongKind("an integer", __func__);
-                SetFloat(static_cast<double>(value), verify);
+                ValueBusyGuard busy(*this);
+                CheckWritable(__func__);
+                if (verify)
+                {
+                    const int64_t lo = GetIntMin(), hi = GetIntMax();
+                    if (value < lo || value > hi)
+                        Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                            "value " + std::to_string(value) + " is outside " + std::to_string(lo) + " to " + std::to_string(hi), __func__);
+                }
+                const int64_t raw = m_to.EvaluateInt(*this, false, value);
+                if (m_pValue->IsFloatValued())
+                    m_pValue->SetFloat(static_cast<double>(raw), verify);
+                else
+                    m_pValue->SetInt(raw, verify);
+                m_valid = false;
+                AfterWrite();
             }
 
             int64_t ConverterImpl::GetIntMin()

@@ -19,6 +19,10 @@ namespace Ostrel
                 // stack safe whatever the XML says.
                 constexpr int kMaxEvaluationDepth = 200;
                 thread_local int evaluationDepth = 0;
+                // The nodes whose access mode was asked for again while it was being computed.
+                // A result computed below such a node saw only part of the picture and is not
+                // cached; the node itself caches its result once it is complete.
+                thread_local std::vector<const Node::NodeImpl*> cycleTargets;
 
                 const char* const kKindNames[] = {"Node", "Category", "Integer", "IntReg", "MaskedIntReg", "StructEntry",
                     "IntConverter", "IntSwissKnife", "Float", "FloatReg", "Converter", "SwissKnife", "Boolean", "Command",
@@ -317,15 +321,22 @@ namespace Ostrel
             if (m_cachedAccess != _UndefinedAccesMode)
                 return m_cachedAccess;
             if (m_accessBusy)
+            {
+                detail::cycleTargets.push_back(this);
                 return _CycleDetectAccesMode;
+            }
             if (m_pMap == nullptr)
                 return NI;
             m_accessBusy = true;
+            const size_t cyclesBefore = detail::cycleTargets.size();
             EAccessMode mode;
             try
             {
                 detail::DepthGuard depth(*this);
-                if (m_pIsImplemented != nullptr && !m_pIsImplemented->IsTrue())
+                const EAccessMode implemented = m_pIsImplemented ? m_pIsImplemented->GetAccessMode() : RO;
+                if (implemented == NA)
+                    mode = NA; // cannot tell whether the node is implemented: it cannot be used now
+                else if (m_pIsImplemented != nullptr && !m_pIsImplemented->IsTrue())
                     mode = NI;
                 else
                 {
@@ -350,7 +361,19 @@ namespace Ostrel
                 mode = NA;
             }
             m_accessBusy = false;
-            if (mode != _CycleDetectAccesMode && IsAccessModeCacheable() == Yes)
+            bool partial = false;
+            auto& targets = detail::cycleTargets;
+            for (size_t i = cyclesBefore; i < targets.size();)
+            {
+                if (targets[i] == this)
+                    targets.erase(targets.begin() + static_cast<std::ptrdiff_t>(i));
+                else
+                {
+                    partial = true;
+                    ++i;
+                }
+            }
+            if (!partial && mode != _CycleDetectAccesMode && IsAccessModeCacheable() == Yes)
                 m_cachedAccess = mode;
             return mode;
         }

@@ -407,6 +407,7 @@ namespace Ostrel
                 double m_imposedMin = -1.7976931348623157e308;
                 double m_imposedMax = 1.7976931348623157e308;
                 double m_cached = 0.0;
+                int64_t m_cachedInt = 0;
                 bool m_valid = false;
             };
 

@@ -186,13 +186,13 @@ namespace Ostrel
 
             // ------------------------------------------------------------ loading
 
-            void NodeLoader::Create(pugi::xml_node element, Kind kind, pugi::xml_node outer)
+            void NodeLoader::Create(pugi::xml_node element, Kind kind, pugi::xml_node outer, const std::string& givenName)
             {
                 const char* name = element.attribute("Name").value();
                 if (*name == '\0')
                     ThrowForNode(std::string("(unnamed ") + element.name() + ")", OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
                         "the element has no Name attribute", __func__);
-                std::string nodeName = name;
+                std::string nodeName = givenName.empty() ? std::string(name) : givenName;
                 if (kind == Kind::EnumEntry)
                     nodeName = std::string("EnumEntry_") + outer.attribute("Name").value() + "_" + name;
                 std::shared_ptr<NodeImpl> impl = CreateNodeImpl(m_map, nodeName, kind);
@@ -226,13 +226,22 @@ namespace Ostrel
                 CreateEmbedded(element);
             }
 
-            void NodeLoader::CreateEmbedded(pugi::xml_node element)
+            std::string NodeLoader::EmbeddedName(pugi::xml_node element, pugi::xml_node formula)
             {
                 // An address formula written inside a register is a node of its own when it
-                // has a name.
+                // has a name; inside a named register the name is qualified by the register's,
+                // as the reference GenApi does.
+                const char* owner = element.attribute("Name").value();
+                if (std::strcmp(element.name(), "StructReg") == 0 || *owner == '\0')
+                    return formula.attribute("Name").value();
+                return std::string("_") + owner + "_" + formula.attribute("Name").value();
+            }
+
+            void NodeLoader::CreateEmbedded(pugi::xml_node element)
+            {
                 for (pugi::xml_node sk : element.children("IntSwissKnife"))
                     if (*sk.attribute("Name").value() != '\0')
-                        Create(sk, Kind::IntSwissKnife, pugi::xml_node());
+                        Create(sk, Kind::IntSwissKnife, pugi::xml_node(), EmbeddedName(element, sk));
             }
 
             void NodeLoader::CreateNodes(pugi::xml_node parent)

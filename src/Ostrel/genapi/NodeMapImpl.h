@@ -202,7 +202,12 @@ namespace Ostrel
               private:
                 void CreateNodes(pugi::xml_node parent);
                 void CreateEmbedded(pugi::xml_node element);
-                void Create(pugi::xml_node element, Kind kind, pugi::xml_node outer);
+                void Create(pugi::xml_node element, Kind kind, pugi::xml_node outer, const std::string& givenName = std::string());
+              public:
+                /** The node name of a named IntSwissKnife written inside a register element. */
+                static std::string EmbeddedName(pugi::xml_node element, pugi::xml_node formula);
+
+              private:
                 NodeMapImpl& m_map;
                 std::vector<std::shared_ptr<Node::NodeImpl>>& m_nodes;
                 std::unordered_map<std::string_view, Node::NodeImpl*> m_created;

@@ -34,6 +34,8 @@ namespace Ostrel
                     std::snprintf(buf, sizeof buf, "%u.%u.%u.%u", unsigned((u >> 24) & 255), unsigned((u >> 16) & 255),
                         unsigned((u >> 8) & 255), unsigned(u & 255));
                     break;
+                case Boolean:
+                    return value != 0 ? "true" : "false";
                 case MACAddress:
                     std::snprintf(buf, sizeof buf, "%02x:%02x:%02x:%02x:%02x:%02x", unsigned((u >> 40) & 255),
                         unsigned((u >> 32) & 255), unsigned((u >> 24) & 255), unsigned((u >> 16) & 255), unsigned((u >> 8) & 255),
@@ -79,6 +81,11 @@ namespace Ostrel
                 if (b == std::string::npos)
                     return false;
                 const std::string t = text.substr(b, e - b + 1);
+                if (t == "true" || t == "false")
+                {
+                    value = t == "true" ? 1 : 0;
+                    return true;
+                }
                 uint64_t u;
                 if (t.find('.') != std::string::npos && Parts(t, '.', 4, 10, 256, u))
                 {

@@ -79,7 +79,7 @@ namespace Ostrel
                 }
                 else if (std::strcmp(tag, "IntSwissKnife") == 0 && *el.attribute("Name").value() != '\0')
                 {
-                    NodeImpl* n = loader.Map().FindImpl(el.attribute("Name").value());
+                    NodeImpl* n = loader.Map().FindImpl(NodeLoader::EmbeddedName(m_xmlOuter ? m_xmlOuter : m_xml, el));
                     loader.Reads(*this, n);
                     m_addressNodes.push_back(n);
                 }
@@ -552,13 +552,16 @@ namespace Ostrel
             double FloatRegImpl::GetFloatMin()
             {
                 CheckBoundsAccess(__func__);
-                return std::max(-std::numeric_limits<double>::max(), m_imposedMin);
+                // A 4-byte register holds a float: its range is the float's.
+                const double limit = GetRegisterLength() == 4 ? std::numeric_limits<float>::max() : std::numeric_limits<double>::max();
+                return std::max(-limit, m_imposedMin);
             }
 
             double FloatRegImpl::GetFloatMax()
             {
                 CheckBoundsAccess(__func__);
-                return std::min(std::numeric_limits<double>::max(), m_imposedMax);
+                const double limit = GetRegisterLength() == 4 ? std::numeric_limits<float>::max() : std::numeric_limits<double>::max();
+                return std::min(limit, m_imposedMax);
             }
 
             ERepresentation FloatRegImpl::GetRepresentation()

@@ -136,18 +136,17 @@ namespace Ostrel
                 {
                     if (mode == NI || mode == _CycleDetectAccesMode)
                         return mode;
+                    EAccessMode result = mode;
                     for (NodeImpl* b : bounds)
                         if (b != nullptr)
                         {
                             const EAccessMode m = b->GetAccessMode();
-                            if (m == NI)
-                                return NI;
-                            if (m == _CycleDetectAccesMode)
+                            if (m == NI || m == _CycleDetectAccesMode)
                                 return m;
                             if (!IsReadable(m))
-                                return NA;
+                                result = NA;
                         }
-                    return mode;
+                    return result;
                 }
             } // namespace
 
@@ -802,22 +801,19 @@ namespace Ostrel
                 return done;
             }
 
-            std::string CommandImpl::ToString(bool verify, bool ignoreCache)
+            std::string CommandImpl::ToString(bool verify, bool)
             {
+                // As text a command is "1" while it runs and "0" once it is done.
                 CheckReadable(__func__);
-                const Operand* constant = nullptr;
-                NodeImpl* node = m_source.Current(*this, &constant);
-                return std::to_string(node ? node->ReadAsInt(ignoreCache) : constant->i);
+                return IsDone(verify) ? "0" : "1";
             }
 
             void CommandImpl::FromString(const std::string& text, bool verify)
             {
-                int64_t value;
-                if (!TextToInteger(text, value))
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not an integer", __func__);
-                const int64_t command = m_commandValue.present ? EvalInt(m_commandValue, false) : 1;
-                if (value == command)
+                if (text == "1" || text == "true" || text == "TRUE" || text == "True")
                     Execute(verify);
+                else
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' does not start the command (give 1 or true)", __func__);
             }
 
             // ------------------------------------------------------------ Enumeration
@@ -848,16 +844,20 @@ namespace Ostrel
             EAccessMode EnumerationImpl::OwnAccessMode()
             {
                 // An enumeration none of whose entries is implemented is not implemented either.
-                bool anyEntry = false;
+                // One whose implemented entries are all unavailable is not available.
+                bool anyEntry = false, anyAvailable = false;
                 for (EnumEntryImpl* e : m_entries)
-                    if (e->GetAccessMode() != NI)
-                    {
-                        anyEntry = true;
-                        break;
-                    }
+                {
+                    const EAccessMode m = e->GetAccessMode();
+                    anyEntry = anyEntry || m != NI;
+                    anyAvailable = anyAvailable || (m != NI && m != NA);
+                }
                 if (!anyEntry)
                     return NI;
-                return SourceAccess(m_source, *this);
+                const EAccessMode mode = SourceAccess(m_source, *this);
+                if (!anyAvailable && mode != NI)
+                    return NA;
+                return mode;
             }
 
             const NodeImpl* EnumerationImpl::UnconnectedRegister() const

@@ -1,0 +1,71 @@
+// Rules settled by asking the EMVA reference GenApi on the same description and memory:
+// each expectation below is what the reference answered.
+
+#include <cfloat>
+
+#include "test_genapi_support.h"
+
+using namespace genapi_test;
+
+namespace
+{
+    class Semantics : public NodeMapFixture
+    {
+      protected:
+        void SetUp() override { Load("semantics.xml"); }
+    };
+
+    TEST_F(Semantics, BooleanRepresentedIntegerReadsAsTrueOrFalse)
+    {
+        CIntegerPtr flag(nodeMap.GetNode("Flag"));
+        Poke(0, {7, 0, 0, 0});
+        EXPECT_EQ(flag->ToString(), "true");
+        Poke(0, {0, 0, 0, 0});
+        EXPECT_EQ(flag->ToString(), "false");
+        flag->FromString("true");
+        EXPECT_EQ(Peek(0, 4), (std::vector<uint8_t>{1, 0, 0, 0}));
+    }
+
+    TEST_F(Semantics, FourByteFloatRegisterHasTheFloatRange)
+    {
+        CFloatPtr single(nodeMap.GetNode("Single"));
+        EXPECT_EQ(single->GetMin(), -double(FLT_MAX));
+        EXPECT_EQ(single->GetMax(), double(FLT_MAX));
+    }
+
+    TEST_F(Semantics, IntegerConvertersComputeInIntegers)
+    {
+        Poke(8, {0x07, 0x00, 0x00, 0x80}); // 0x80000007
+        CIntegerPtr halved(nodeMap.GetNode("Halved"));
+        EXPECT_EQ(halved->GetValue(), 1073741827);
+        EXPECT_EQ(halved->GetMin(), INT64_MIN) << "a varying slope maps no bounds";
+        EXPECT_EQ(halved->GetMax(), INT64_MAX);
+        EXPECT_EQ(CIntegerPtr(nodeMap.GetNode("HighBit"))->GetValue(), 1) << "bit operations on 32-bit values";
+        // A fractional constant is no integer formula: the description loads, the read fails.
+        EXPECT_THROW(CIntegerPtr(nodeMap.GetNode("Fractional"))->GetValue(), Ostrel::Exception);
+    }
+
+    TEST_F(Semantics, AvailabilityRules)
+    {
+        EXPECT_EQ(nodeMap.GetNode("NoneAvailable")->GetAccessMode(), NA) << "no entry available";
+        EXPECT_EQ(nodeMap.GetNode("Unknowable")->GetAccessMode(), NA) << "pIsImplemented cannot be read";
+    }
+
+    TEST_F(Semantics, CommandAsText)
+    {
+        CCommandPtr run(nodeMap.GetNode("Run"));
+        EXPECT_EQ(run->ToString(), "0");
+        run->FromString("1");
+        EXPECT_EQ(Peek(8, 4), (std::vector<uint8_t>{1, 0, 0, 0}));
+        EXPECT_EQ(run->ToString(), "1") << "running until the device clears it";
+        EXPECT_THROW(run->FromString("0"), Ostrel::Exception);
+    }
+
+    TEST_F(Semantics, AddressFormulaInsideARegisterIsANode)
+    {
+        EXPECT_NE(nodeMap.GetNode("_Offsetted_Offset"), nullptr);
+        Poke(0x10, {99, 0, 0, 0});
+        EXPECT_EQ(CIntegerPtr(nodeMap.GetNode("Offsetted"))->GetValue(), 99);
+        EXPECT_EQ(CRegisterPtr(nodeMap.GetNode("Offsetted"))->GetAddress(), 0x10);
+    }
+} // namespace
