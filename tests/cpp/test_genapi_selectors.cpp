@@ -107,6 +107,7 @@ namespace
         Register(nodeMap.GetNode("Temperature"), onPoll);
         nodeMap.Poll(60);
         EXPECT_EQ(polled, 0);
+        EXPECT_EQ(temperature->GetValue(), 40) << "cached until its polling time has passed";
         nodeMap.Poll(60);
         EXPECT_EQ(polled, 1) << "the polling time has passed";
         EXPECT_EQ(temperature->GetValue(), 41);

@@ -413,7 +413,8 @@ namespace Ostrel
 
         bool Node::NodeImpl::ValueCacheAllowed()
         {
-            return GetCachingMode() != NoCache && m_pollingTime < 0;
+            // A polled node is cached too: Poll() refreshes it when its time has passed.
+            return GetCachingMode() != NoCache;
         }
 
         void Node::NodeImpl::InvalidateOwn()
