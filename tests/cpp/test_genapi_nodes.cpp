@@ -80,6 +80,17 @@ namespace
         }
     }
 
+    TEST_F(Nodes, FieldsSharingARegisterDoNotOverwriteEachOther)
+    {
+        CIntegerPtr field(nodeMap.GetNode("MaskLE"));
+        CIntegerPtr bit(nodeMap.GetNode("MaskLEBit"));
+        EXPECT_EQ(bit->GetValue(), 1); // now cached
+        field->SetValue(0x33);
+        bit->SetValue(0); // must not restore the old field from its own cached copy
+        EXPECT_EQ(Peek(0x14, 4), (std::vector<uint8_t>{0x30, 0x03, 0x00, 0x00}));
+        EXPECT_EQ(field->GetValue(false, true), 0x33);
+    }
+
     TEST_F(Nodes, RangesFollowLengthSignAndMask)
     {
         struct RangeCase

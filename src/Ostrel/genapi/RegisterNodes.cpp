@@ -430,9 +430,10 @@ namespace Ostrel
                 uint64_t raw = 0;
                 if (m_bits < len * 8)
                 {
-                    // A masked field keeps the register's other bits (read-modify-write).
+                    // A masked field keeps the register's other bits (read-modify-write). Other
+                    // nodes may share the register, so its current content comes from the device.
                     if (IsReadable(GetAccessMode()))
-                        raw = LoadUnsigned(ReadBytes(false, __func__), len, m_endianess);
+                        raw = LoadUnsigned(ReadBytes(true, __func__), len, m_endianess);
                     else if (m_cacheValid)
                         raw = LoadUnsigned(m_cache.data(), len, m_endianess);
                     raw &= ~(Mask(m_bits) << m_shift);

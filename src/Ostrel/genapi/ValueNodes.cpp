@@ -359,12 +359,7 @@ namespace Ostrel
                 DepthGuard depth(*this);
                 CheckBoundsAccess(__func__);
                 if (m_inc.present)
-                {
-                    const int64_t inc = EvalInt(m_inc, false);
-                    if (inc <= 0)
-                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "increment " + std::to_string(inc) + " is not positive", __func__);
-                    return inc;
-                }
+                    return EvalInt(m_inc, false); // reported as the device gives it, even when not positive
                 if (m_source.value.node != nullptr && m_source.index == nullptr && !m_min.present && !m_max.present)
                     return m_source.value.node->GetIntInc();
                 return 1;
