@@ -21,4 +21,14 @@
 %include "InferenceDefs.h"
 %include "OstrelVersion.h"
 
+// GenApi nodes, pointers, node maps and callbacks (no constants). The typed
+// enumerations need every enumeration type declared first.
+%include "GenApiNodes.i"
+%include "GenApiPointers.i"
+%include "GenApiNodeMap.i"
+%include "GenApiEnumerations.i"
+%include "TransportLayer.i"
+%include "NodeCallback.i"
+%include "GenApiNodeClasses.i"
+
 %include "Stereo.i"

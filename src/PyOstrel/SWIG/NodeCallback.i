@@ -1,0 +1,79 @@
+// Node callbacks from Python: subclass NodeCallback, override CallbackFunction, and register
+// the object on a node with RegisterNodeCallback.
+
+%{
+#include <cstring>
+#include <list>
+#include <string>
+
+#include "NodeCallback.h"
+%}
+
+// SWIG publishes disown_<Class> of every director class without a docstring; each gets the
+// short form, its signature. The texts live as long as the process, like the method table.
+%init %{
+  {
+    static std::list<std::string> disownDocs;
+    for (PyMethodDef *method = SwigMethods; method->ml_name; ++method) {
+      if (!method->ml_doc && std::strncmp(method->ml_name, "disown_", 7) == 0) {
+        disownDocs.push_back(std::string(method->ml_name) + "(self)");
+        method->ml_doc = disownDocs.back().c_str();
+      }
+    }
+  }
+%}
+
+%feature("director") NodeCallback;
+
+// An exception raised by the override becomes a director method error naming the method,
+// the exception's type and its text; the Python error is cleared first, so the error the
+// caller of the feature write sees is that one.
+%feature("director:except") NodeCallback::CallbackFunction {
+  if ($error != NULL) {
+    std::string text = "In method 'CallbackFunction': ";
+    PyObject *type = NULL, *value = NULL, *traceback = NULL;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    if (type) {
+      PyObject *name = PyObject_GetAttrString(type, "__name__");
+      const char *nameText = name ? PyUnicode_AsUTF8(name) : NULL;
+      text += nameText ? nameText : "Exception";
+      Py_XDECREF(name);
+    }
+    if (value) {
+      PyObject *valueText = PyObject_Str(value);
+      const char *valueChars = valueText ? PyUnicode_AsUTF8(valueText) : NULL;
+      if (valueChars) {
+        text += ": ";
+        text += valueChars;
+      }
+      Py_XDECREF(valueText);
+    }
+    PyErr_Clear();
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(traceback);
+    throw Swig::DirectorMethodException(text.c_str());
+  }
+}
+
+// The wrapper tells the object which Python object it is, so that each registration can
+// hold a reference to it.
+%typemap(in) NodeCallback & f (void *argp = 0, int res = 0) {
+  res = SWIG_ConvertPtr($input, &argp, $descriptor, 0);
+  if (!SWIG_IsOK(res)) {
+    SWIG_exception_fail(SWIG_ArgError(res), "in method '$symname', argument $argnum of type '$type'");
+  }
+  if (!argp) {
+    SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$type'");
+  }
+  $1 = reinterpret_cast<$ltype>(argp);
+  $1->pythonSelf = $input;
+}
+// The SDK would call a null node without a check.
+OSTREL_REFUSE_NULL(Ostrel::GenApi::INode *, pNode)
+
+%include "NodeCallback.h"
+
+%clear NodeCallback & f;
+%clear Ostrel::GenApi::INode * pNode;
