@@ -6,6 +6,7 @@
 #include <exception>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <zip.h>
 
@@ -691,20 +692,37 @@ namespace Ostrel
 
         void Deregister(CallbackHandleType pCallbackInfo)
         {
-            const detail::NodeMapImpl* map = nullptr;
-            Node::NodeImpl* node = nullptr;
+            // The node map is entered while the registry still lists the handle, so that a node
+            // map being destroyed meanwhile cannot be touched; when its lock is busy the
+            // registry is released and the look-up repeated.
+            for (;;)
             {
-                std::lock_guard<std::mutex> reg(detail::registryMutex);
+                std::unique_lock<std::mutex> reg(detail::registryMutex);
                 auto it = detail::Registry().find(pCallbackInfo);
                 if (it == detail::Registry().end())
                     detail::Throw(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
                         "callback handle " + std::to_string(pCallbackInfo) + " names no registered callback (already deregistered?)", __func__);
-                map = it->second.first;
-                node = it->second.second;
+                const detail::NodeMapImpl* map = it->second.first;
+                Node::NodeImpl* node = it->second.second;
+                if (!map->TryEnter())
+                {
+                    reg.unlock();
+                    std::this_thread::yield();
+                    continue;
+                }
+                reg.unlock();
+                try
+                {
+                    const_cast<detail::NodeMapImpl*>(map)->RemoveCallback(node, pCallbackInfo);
+                }
+                catch (...)
+                {
+                    map->Leave(false);
+                    throw;
+                }
+                map->Leave(true);
+                return;
             }
-            detail::MapLock lock(*map);
-            const_cast<detail::NodeMapImpl*>(map)->RemoveCallback(node, pCallbackInfo);
-            lock.Finish();
         }
     } // namespace GenApi
 } // namespace Ostrel

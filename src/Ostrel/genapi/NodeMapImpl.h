@@ -120,6 +120,14 @@ namespace Ostrel
                     ++m_depth;
                 }
                 void Leave(bool deliver) const;
+                /** Enter() when the lock is free now; false otherwise. */
+                bool TryEnter() const
+                {
+                    if (!m_mutex.try_lock())
+                        return false;
+                    ++m_depth;
+                    return true;
+                }
 
               private:
                 void Clear();
