@@ -1,6 +1,7 @@
 #include "genapi/NodeImpl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "OstrelGenApi/EnumClasses.h"
@@ -285,19 +286,22 @@ namespace Ostrel
         {
             if (m_dependentsKnown)
                 return m_dependents;
-            // Breadth-first over the reversed reading links and the pInvalidator links.
+            // A walk over the reversed reading links and the pInvalidator links. Visited nodes
+            // carry the walk's mark; the counter is shared by all node maps.
+            static std::atomic<uint32_t> walk{0};
+            const uint32_t mark = ++walk;
+            m_walkMark = mark;
             std::vector<NodeImpl*> result;
             std::vector<NodeImpl*> frontier{this};
-            std::vector<bool> dummy;
-            auto seen = [&](NodeImpl* n) { return n == this || std::find(result.begin(), result.end(), n) != result.end(); };
             while (!frontier.empty())
             {
                 NodeImpl* n = frontier.back();
                 frontier.pop_back();
                 for (const std::vector<NodeImpl*>* links : {&n->m_parents, &n->m_invalidates})
                     for (NodeImpl* p : *links)
-                        if (!seen(p))
+                        if (p->m_walkMark != mark)
                         {
+                            p->m_walkMark = mark;
                             result.push_back(p);
                             frontier.push_back(p);
                         }

@@ -279,6 +279,7 @@ namespace Ostrel
             std::vector<NodeImpl*> m_lockNodes;
             std::vector<NodeImpl*> m_dependents;
             bool m_dependentsKnown = false;
+            uint32_t m_walkMark = 0;
 
             EAccessMode m_cachedAccess = _UndefinedAccesMode;
             bool m_accessBusy = false;
