@@ -259,4 +259,32 @@ namespace
         EXPECT_FALSE(bad);
         EXPECT_EQ(display->GetValue(), exposure->GetValue() * 10);
     }
+
+    TEST_F(Selectors, CallbacksComeAndGoWhileOtherThreadsWrite)
+    {
+        CIntegerPtr exposure(nodeMap.GetNode("Exposure"));
+        std::atomic<int> calls{0};
+        std::atomic<bool> stop{false};
+        auto count = [&](INode*) { ++calls; };
+        std::vector<std::thread> writers;
+        for (int t = 0; t < 2; ++t)
+            writers.emplace_back([&] {
+                for (int i = 0; !stop; ++i)
+                    exposure->SetValue(i % 100);
+            });
+        for (int i = 0; i < 500; ++i)
+        {
+            const CallbackHandleType inside = Register(nodeMap.GetNode("ExposureDisplay"), count);
+            const CallbackHandleType outside = Register(nodeMap.GetNode("Exposure"), count, cbPostOutsideLock);
+            std::this_thread::yield();
+            Deregister(inside);
+            Deregister(outside);
+        }
+        stop = true;
+        for (auto& th : writers)
+            th.join();
+        const int afterAll = calls;
+        exposure->SetValue(1);
+        EXPECT_EQ(calls, afterAll) << "no callback runs once every registration is gone";
+    }
 } // namespace
