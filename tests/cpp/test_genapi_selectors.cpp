@@ -158,6 +158,7 @@ namespace
         EXPECT_FALSE(exposure->DeregisterCallback(h1));
         Deregister(h2);
         EXPECT_THROW(Deregister(h2), Ostrel::Exception) << "a handle is removed once";
+        EXPECT_THROW(Register(static_cast<INode*>(nullptr), onInside), Ostrel::Exception);
         CIntegerPtr(exposure)->SetValue(5);
         EXPECT_EQ(inside.calls, 2);
         EXPECT_EQ(outside.calls, 2);
