@@ -42,6 +42,16 @@ namespace
         return s.str();
     }
 
+    std::string NestedGroups(int depth)
+    {
+        std::string g;
+        for (int i = 0; i < depth; ++i)
+            g += "<Group Comment=\"g\">";
+        for (int i = 0; i < depth; ++i)
+            g += "</Group>";
+        return g;
+    }
+
     struct BadDescription
     {
         const char* what;
@@ -83,6 +93,7 @@ namespace
             {"converter without formulas", Describe("<Integer Name=\"P\"><Value>1</Value></Integer><Converter Name=\"C\"><pValue>P</pValue></Converter>"),
                 {"node 'C'"}},
             {"newer schema", Describe("<Integer Name=\"I\"><Value>1</Value></Integer>", "2"), {"schema 2.1"}},
+            {"groups nested without end", Describe(NestedGroups(100)), {"nested"}},
             {"not GenICam", "<?xml version=\"1.0\"?><html><body/></html>", {"<html>"}},
             {"not XML at all", "this is not xml <<<", {"cannot parse"}},
             {"empty text", "", {"cannot parse"}},

@@ -244,8 +244,13 @@ namespace Ostrel
                         Create(sk, Kind::IntSwissKnife, pugi::xml_node(), EmbeddedName(element, sk));
             }
 
-            void NodeLoader::CreateNodes(pugi::xml_node parent)
+            void NodeLoader::CreateNodes(pugi::xml_node parent, int depth)
             {
+                // Groups only label nodes; a description nesting them this deep is broken, and
+                // refusing it keeps the stack safe.
+                if (depth > 64)
+                    ThrowForNode(parent.attribute("Comment").value(), OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
+                        "groups are nested more than 64 levels deep", __func__);
                 for (pugi::xml_node element : parent.children())
                 {
                     if (element.type() != pugi::node_element)
@@ -253,7 +258,7 @@ namespace Ostrel
                     const char* tag = element.name();
                     if (std::strcmp(tag, "Group") == 0)
                     {
-                        CreateNodes(element);
+                        CreateNodes(element, depth + 1);
                         continue;
                     }
                     if (std::strcmp(tag, "StructReg") == 0)

@@ -164,13 +164,15 @@ namespace Ostrel
                     return root;
                 }
 
-                pugi::xml_node FindNamed(pugi::xml_node parent, const char* name)
+                pugi::xml_node FindNamed(pugi::xml_node parent, const char* name, int depth = 0)
                 {
+                    if (depth > 64)
+                        return pugi::xml_node();
                     for (pugi::xml_node el : parent.children())
                     {
                         if (std::strcmp(el.name(), "Group") == 0)
                         {
-                            if (pugi::xml_node found = FindNamed(el, name))
+                            if (pugi::xml_node found = FindNamed(el, name, depth + 1))
                                 return found;
                             continue;
                         }

@@ -208,7 +208,7 @@ namespace Ostrel
                 void Embed(Node::NodeImpl& node, pugi::xml_node element);
 
               private:
-                void CreateNodes(pugi::xml_node parent);
+                void CreateNodes(pugi::xml_node parent, int depth = 0);
                 void CreateEmbedded(pugi::xml_node element);
                 void Create(pugi::xml_node element, Kind kind, pugi::xml_node outer, const std::string& givenName = std::string());
               public:
