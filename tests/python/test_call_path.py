@@ -174,3 +174,17 @@ class TestComparisonFallback:
         assert ps.gcstring("a") < ps.gcstring("b")
         assert ps.gcstring("b") > ps.gcstring("a")
         assert ps.gcstring("a") != "b"
+
+
+@pytest.mark.parametrize(
+    "function, type_name",
+    [
+        ("gcstring_length", "Ostrel::GenICam::gcstring const *"),
+        ("int64_autovector_t_size", "Ostrel::GenApi::int64_autovector_t const *"),
+        ("node_vector_clear", "Ostrel::GenApi::node_vector *"),
+    ],
+)
+def test_none_as_the_object_is_refused(function, type_name):
+    with pytest.raises(TypeError) as err:
+        getattr(flat, function)(None)
+    assert str(err.value) == f"in method '{function}', argument 1 of type '{type_name}'"

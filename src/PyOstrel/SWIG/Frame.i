@@ -43,6 +43,14 @@
     SWIG_fail;
   }
 }
+// None as the object of a method would run the SDK operation on a null object: it is
+// refused with the argument error of that object, like any other wrong object.
+%typemap(check) SWIGTYPE *self {
+  if (!$1) {
+    SWIG_exception_fail(SWIG_TypeError, "in method '$symname', argument $argnum of type '$1_type'");
+  }
+}
+
 // Member getters are not covered by %exception unless asked; a getter reached through an
 // empty handle throws, and must translate like everything else.
 %allowexception;

@@ -8,14 +8,6 @@
 #include "OstrelGenApi/GenApi.h"
 %}
 
-// None as the object of a method would run the SDK operation on a null object: it is
-// refused with the argument error of that object.
-%typemap(check) SWIGTYPE *self {
-  if (!$1) {
-    SWIG_exception_fail(SWIG_TypeError, "in method '$symname', argument $argnum of type '$1_type'");
-  }
-}
-
 // Lists the SDK fills into an out-parameter are returned as a new Python list instead: the
 // SDK list is made before the lock is released and converted after it is taken back. The
 // parameter name decides which out-parameters are returned this way; INode's own
