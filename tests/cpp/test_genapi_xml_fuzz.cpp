@@ -6,8 +6,9 @@
 // The inputs start from the project's test descriptions and from slices of real devices'
 // descriptions (a few nodes and everything they refer to), then get one to three mutations:
 // byte flips, truncation, elements deleted, duplicated or moved into another node, attributes
-// and texts changed, numbers replaced by extremes, formulas garbled, and references pointed at
-// missing nodes, at their own node or at each other so that they form cycles.
+// and texts changed, numbers replaced by extremes, formulas garbled, references pointed at
+// missing nodes, at their own node or at each other so that they form cycles, and nodes nested
+// in groups far deeper than any real description.
 //
 // The run is deterministic (seed below; OSTREL_FUZZ_SEED and OSTREL_FUZZ_INPUTS change it for an
 // exploratory run). Inputs run in child processes, so that a crash or a hang is reported like
@@ -702,6 +703,21 @@ namespace
             m_log.push_back(what);
         }
 
+        // Every node of the description wrapped in nested groups, from a few to far deeper
+        // than any real description (a loader that recurses per level would overflow its stack).
+        void Nest(std::string& text)
+        {
+            static const size_t kDepths[] = {3, 1000, 100000};
+            const size_t depth = kDepths[m_rng() % (sizeof kDepths / sizeof kDepths[0])];
+            const size_t open = text.find('>', text.find("<RegisterDescription"));
+            const size_t close = text.rfind("</RegisterDescription>");
+            if (open == std::string::npos || close == std::string::npos || close < open)
+                return;
+            m_log.push_back("nodes nested in " + std::to_string(depth) + " groups");
+            text.insert(close, Repeat("</Group>", depth));
+            text.insert(open + 1, Repeat("<Group Comment=\"nest\">", depth));
+        }
+
       private:
         template <class Pred>
         Site* PickSite(std::vector<Site>& sites, Pred pred)
@@ -1280,6 +1296,8 @@ namespace
                 for (size_t k = 0; k < structural; ++k)
                     mutator.Tree(root);
                 in.xml = Write(root);
+                if (rng() % 30 == 0)
+                    mutator.Nest(in.xml);
                 if (rng() % 6 == 0)
                     mutator.Bytes(in.xml);
             }
