@@ -80,8 +80,6 @@ namespace
                 Describe("<MaskedIntReg Name=\"Bits\"><Address>0</Address><Length>1</Length><AccessMode>RW</AccessMode>"
                          "<pPort>Device</pPort><LSB>4</LSB><MSB>12</MSB></MaskedIntReg>"),
                 {"node 'Bits'"}},
-            {"formula syntax", Describe("<IntSwissKnife Name=\"Bad\"><Formula>1 +</Formula></IntSwissKnife>"), {"Bad"}},
-            {"unknown formula variable", Describe("<IntSwissKnife Name=\"Vars\"><Formula>X * 2</Formula></IntSwissKnife>"), {"Vars"}},
             {"not a number", Describe("<Integer Name=\"Num\"><Value>12abc</Value></Integer>"), {"node 'Num'", "12abc"}},
             {"unknown visibility", Describe("<Integer Name=\"Vis\"><Visibility>Wizard</Visibility><Value>1</Value></Integer>"),
                 {"node 'Vis'", "Wizard"}},
@@ -105,6 +103,41 @@ namespace
             for (const char* part : c.mustMention)
                 EXPECT_NE(message.find(part), std::string::npos) << c.what << ": " << message;
             EXPECT_EQ(nodeMap.GetNumNodes(), 0u) << c.what << ": a refused description leaves no nodes";
+        }
+    }
+
+    // A description with one broken formula still loads: the other features stay usable and
+    // the broken node reports its formula's error, naming itself, when it is used.
+    TEST(Safety, BrokenFormulasLoadAndFailWhenUsed)
+    {
+        const struct
+        {
+            const char* what;
+            const char* node;
+        } cases[] = {
+            {"<IntSwissKnife Name=\"Bad\"><Formula>1 +</Formula></IntSwissKnife>", "Bad"},
+            {"<IntSwissKnife Name=\"Vars\"><Formula>X * 2</Formula></IntSwissKnife>", "Vars"},
+            {"<SwissKnife Name=\"Float\"><Formula>(1.5</Formula></SwissKnife>", "Float"},
+            {"<IntSwissKnife Name=\"Const\"><Constant Name=\"C\">12abc</Constant><Formula>C</Formula></IntSwissKnife>", "Const"},
+            {"<Converter Name=\"Conv\"><pValue>Good</pValue><FormulaTo>FROM</FormulaTo><FormulaFrom>TO +</FormulaFrom></Converter>", "Conv"},
+        };
+        for (const auto& c : cases)
+        {
+            NodeMap nodeMap;
+            nodeMap.LoadXMLFromString(Describe(std::string("<Integer Name=\"Good\"><Value>7</Value></Integer>") + c.what).c_str());
+            CIntegerPtr good(nodeMap.GetNode("Good"));
+            EXPECT_EQ(good->GetValue(), 7) << c.what;
+            CValuePtr bad(nodeMap.GetNode(c.node));
+            ASSERT_TRUE(bad.IsValid()) << c.what;
+            try
+            {
+                bad->ToString();
+                ADD_FAILURE() << c.what << ": reading the broken node succeeded";
+            }
+            catch (const Ostrel::Exception& e)
+            {
+                EXPECT_NE(std::string(e.GetErrorMessage()).find(c.node), std::string::npos) << e.what();
+            }
         }
     }
 

@@ -94,11 +94,11 @@ namespace Ostrel
                     names.push_back(v.first);
                 if (argument != nullptr)
                     names.emplace_back(argument);
-                std::vector<FormulaConstant> constants;
-                for (const auto& c : m_constants)
-                    constants.push_back(FormulaConstant::FromText(c.first, c.second, arithmetic, owner.Name()));
                 try
                 {
+                    std::vector<FormulaConstant> constants;
+                    for (const auto& c : m_constants)
+                        constants.push_back(FormulaConstant::FromText(c.first, c.second, arithmetic, owner.Name()));
                     m_formula = std::make_unique<Formula>(m_text, names, constants, m_expressions, arithmetic, owner.Name());
                 }
                 catch (const ::Ostrel::Exception& e)

@@ -78,7 +78,9 @@ namespace Ostrel
             {
                 if (m_formula.Text().empty())
                     Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "has no Formula", __func__);
-                m_formula.Compile(*this, nullptr, m_kind == Kind::IntSwissKnife);
+                // A broken formula is reported when its node is used, not at load: one faulty
+                // node of a description must not make every other feature of the device unusable.
+                m_formula.Compile(*this, nullptr, m_kind == Kind::IntSwissKnife, true);
             }
 
             void SwissKnifeImpl::InvalidateOwn()
@@ -195,12 +197,13 @@ namespace Ostrel
                 if (m_to.Text().empty() || m_from.Text().empty())
                     Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "needs both FormulaTo and FormulaFrom", __func__);
                 m_from.ShareDefinitions(m_to);
-                // IntConverter formulas compute in 64-bit integers. Like the reference, a
-                // description whose IntConverter formula is not an integer formula ("FROM * 4.0")
-                // still loads; reading the node reports the formula's error.
+                // IntConverter formulas compute in 64-bit integers. A formula that does not
+                // compile (for example an IntConverter formula that is not an integer formula,
+                // "FROM * 4.0") still loads; using the node reports the formula's error, so one
+                // faulty node does not make the rest of the description unusable.
                 const bool integer = m_kind == Kind::IntConverter;
-                m_to.Compile(*this, "FROM", integer, integer);
-                m_from.Compile(*this, "TO", integer, integer);
+                m_to.Compile(*this, "FROM", integer, true);
+                m_from.Compile(*this, "TO", integer, true);
             }
 
             void ConverterImpl::InvalidateOwn()
