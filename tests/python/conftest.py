@@ -34,10 +34,10 @@ def ps():
 @pytest.fixture(scope="session")
 def tables():
     """The feature and constant tables from which the module's constants are generated."""
-    spec = importlib.util.spec_from_file_location("ostrel_feature_tables", SOURCE_ROOT / "features" / "tables.py")
-    module = importlib.util.module_from_spec(spec)
-    sys.modules[spec.name] = module
-    spec.loader.exec_module(module)
+    module_spec = importlib.util.spec_from_file_location("ostrel_feature_tables", SOURCE_ROOT / "features" / "tables.py")
+    module = importlib.util.module_from_spec(module_spec)
+    sys.modules[module_spec.name] = module
+    module_spec.loader.exec_module(module)
     return module.load()
 
 
