@@ -1,6 +1,7 @@
 #include "NodeCallback.h"
 
 #include "OstrelException.h"
+#include "PyOstrelSupport.h"
 #include "OstrelGenApi/NodeCallback"
 
 namespace
@@ -51,7 +52,7 @@ intptr_t NodeCallback::GetCallbackAddr()
 {
     if (callbackAddrList.empty())
     {
-        throw Ostrel::Exception(5136, "PyOstrel_wrap", "GetCallbackAddr", __DATE__, __TIME__,
+        throw Ostrel::Exception(5136, "PyOstrel_wrap", "GetCallbackAddr", PyOstrel::BuildDate, PyOstrel::BuildTime,
                                 "Callback function already deregistered.", Ostrel::OSTREL_ERR_NOT_INITIALIZED);
     }
     intptr_t callbackAddr = callbackAddrList.back();

@@ -4,6 +4,9 @@
 
 namespace PyOstrel
 {
+    const char* const BuildDate = __DATE__;
+    const char* const BuildTime = __TIME__;
+
     namespace
     {
         // Created once at import and never released: the translation of every wrapper

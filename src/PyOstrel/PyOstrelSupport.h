@@ -12,6 +12,14 @@
 
 namespace PyOstrel
 {
+    /**
+     * When the module was built (the compiler's __DATE__ and __TIME__), for the origin of the
+     * failures the binding detects itself. Kept in one small source file: a time stamp in the
+     * generated wrapper would make every compile of it a cache miss.
+     */
+    extern const char* const BuildDate;
+    extern const char* const BuildTime;
+
     /** Creates OstrelException and adds it to the module dictionary; false with a Python error set on failure. */
     bool CreateOstrelException(PyObject* moduleDict);
 

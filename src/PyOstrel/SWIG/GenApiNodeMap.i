@@ -143,7 +143,7 @@ namespace Ostrel
   PyOstrel::PortBytes Read(int64_t Address, int64_t Length) {
     // A length the block cannot hold is refused before anything is allocated.
     if (Length < 0 || static_cast<uint64_t>(Length) > $self->Content().size()) {
-      throw Ostrel::Exception(__LINE__, "SWIG/GenApiNodeMap", "Read", __DATE__, __TIME__,
+      throw Ostrel::Exception(__LINE__, "SWIG/GenApiNodeMap", "Read", PyOstrel::BuildDate, PyOstrel::BuildTime,
                               "the length is negative or larger than the port's memory",
                               Ostrel::OSTREL_ERR_INVALID_PARAMETER);
     }

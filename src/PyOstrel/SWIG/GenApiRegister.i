@@ -21,13 +21,13 @@ namespace PyOstrel
     {
         if (size < 0)
         {
-            throw Ostrel::Exception(__LINE__, "SWIG/GenApiRegister", "Get", __DATE__, __TIME__,
+            throw Ostrel::Exception(__LINE__, "SWIG/GenApiRegister", "Get", PyOstrel::BuildDate, PyOstrel::BuildTime,
                                     "the number of bytes to read must not be negative",
                                     Ostrel::OSTREL_ERR_INVALID_PARAMETER);
         }
         if (size > reg.GetLength())
         {
-            throw Ostrel::Exception(__LINE__, "SWIG/GenApiRegister", "Get", __DATE__, __TIME__,
+            throw Ostrel::Exception(__LINE__, "SWIG/GenApiRegister", "Get", PyOstrel::BuildDate, PyOstrel::BuildTime,
                                     "the number of bytes to read exceeds the register's length",
                                     Ostrel::OSTREL_ERR_GENICAM_OUT_OF_RANGE);
         }
@@ -38,7 +38,7 @@ namespace PyOstrel
         }
         catch (const std::bad_alloc&)
         {
-            throw Ostrel::Exception(__LINE__, "SWIG/GenApiRegister", "Get", __DATE__, __TIME__,
+            throw Ostrel::Exception(__LINE__, "SWIG/GenApiRegister", "Get", PyOstrel::BuildDate, PyOstrel::BuildTime,
                                     "not enough memory for the bytes to read", Ostrel::OSTREL_ERR_OUT_OF_MEMORY);
         }
         reg.Get(buffer.data(), size, verify, ignoreCache);
