@@ -178,7 +178,8 @@ class TestOverloads:
         assert "Ostrel::GenICam::gcstring::find(const char *pc, size_t offset=0) const" in ps.gcstring.find.__doc__
 
 
-SWIG_ENTRIES = ("SWIG_PyInstanceMethod_New",)
+# SWIG's own entries that make instance and static methods of the flat functions.
+SWIG_ENTRIES = ("SWIG_PyInstanceMethod_New", "SWIG_PyStaticMethod_New")
 
 
 def test_every_function_starts_with_its_signature(flat):
