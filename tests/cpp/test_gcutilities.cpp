@@ -469,14 +469,7 @@ TEST(GCUtilitiesHeader, LocationMacrosStayOnTheLinesTheBindingExports)
 {
     // The binding exports the macros' texts as expanded where they are defined, so their
     // line numbers are part of the interface.
-    // The data folder is <source>/tests/cpp/data; it need not exist, so the source folder
-    // is found by trimming the text rather than by following "..".
-    std::string root = OSTREL_TEST_DATA_DIR;
-    for (int component = 0; component < 3; ++component)
-    {
-        root = root.substr(0, root.find_last_of('/'));
-    }
-    const std::string path = root + "/include/OstrelGenApi/GCUtilities";
+    const std::string path = std::string(OSTREL_SOURCE_DIR) + "/include/OstrelGenApi/GCUtilities";
     std::ifstream header(path);
     ASSERT_TRUE(header.good()) << path;
     const std::pair<int, const char*> expected[] = {

@@ -22,8 +22,7 @@ namespace genapi_test
 
     inline std::string DataPath(const std::string& file)
     {
-        std::string here = __FILE__;
-        return here.substr(0, here.rfind('/')) + "/../data/genicam/" + file;
+        return std::string(OSTREL_TEST_DATA_DIR) + "/genicam/" + file;
     }
 
     class NodeMapFixture : public ::testing::Test

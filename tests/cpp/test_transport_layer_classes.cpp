@@ -290,8 +290,7 @@ namespace
 
     std::vector<TableFeature> ReadTransportLayerTable()
     {
-        std::string path = __FILE__;
-        path = path.substr(0, path.find_last_of('/') + 1) + "../../features/transport_layer_features.txt";
+        const std::string path = std::string(OSTREL_SOURCE_DIR) + "/features/transport_layer_features.txt";
         std::ifstream stream(path);
         if (!stream)
             throw std::runtime_error("cannot read " + path);
