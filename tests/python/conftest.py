@@ -8,11 +8,44 @@ import os
 import pathlib
 import subprocess
 import sys
+import types
 
 import pytest
 
 SOURCE_ROOT = pathlib.Path(__file__).resolve().parents[2]
 GENICAM_TEST_DATA = SOURCE_ROOT / "tests" / "data" / "genicam"
+FEATURES_DIR = SOURCE_ROOT / "features"
+# The small devices the binding tests run on: one with a node of every kind, and the stream
+# module's nodes for the transport-layer classes.
+BINDING_XML = GENICAM_TEST_DATA / "binding" / "nodes.xml"
+STREAM_XML = GENICAM_TEST_DATA / "binding" / "tl_stream.xml"
+
+# Values that both the feature tables and the built module must give these constants; each
+# test file adds the cases only it can check.
+SHARED_CONSTANT_VALUES = [
+    ("ExposureMode_Timed", 0),
+    ("NUM_EXPOSUREMODE", 2),
+    ("PixelFormat_BayerRG8", 4),
+    ("PixelFormat_Mono12p", 19),
+    ("PixelFormat_Raw8", 246),
+    ("UNKNOWN_PIXELFORMAT", 253),
+    ("NUM_PIXELFORMAT", 254),
+    ("StreamBufferHandlingMode_NewestOnly", 2),
+    ("NUMSTREAMBUFFERHANDLINGMODE", 4),
+    ("DeviceType_Transmitter", 0),
+    ("DeviceType_GigEVision", 0),
+    ("NUM_DEVICETYPE", 4),
+    ("NUMDEVICETYPE", 6),
+    ("GevCCP_EnumEntry_GevCCP_ControlAccess", 2),
+    ("GevCCP_ControlAccess", 2),
+    ("OSTREL_ERR_GENICAM_LOGICAL", -2005),
+    ("OSTREL_ERR_CUSTOM_ID", -10000),
+    ("OSTREL_IMAGE_FILE_FORMAT_FORCE_32BITS", 2147483647),
+    ("OSTREL_INT_TYPE_UINT10p", 3),
+    ("OSTREL_INT_TYPE_UINT10P", 4),
+    ("OSTREL_ACTION_COMMAND_STATUS_ERROR", 36863),
+    ("INFERENCE_BOX_TYPE_ROTATED_RECTANGLE", 2),
+]
 
 
 def find_shared_xml_dir():
@@ -31,14 +64,38 @@ def ps():
     return PyOstrel
 
 
+def import_feature_tables():
+    """The loader of features/, taken straight from the source tree (it is not installed);
+    imported once, so that every test sees the same module."""
+    name = "ostrel_feature_tables"
+    if name not in sys.modules:
+        found = importlib.util.spec_from_file_location(name, FEATURES_DIR / "tables.py")
+        module = importlib.util.module_from_spec(found)
+        sys.modules[name] = module
+        found.loader.exec_module(module)
+    return sys.modules[name]
+
+
 @pytest.fixture(scope="session")
 def tables():
     """The feature and constant tables from which the module's constants are generated."""
-    module_spec = importlib.util.spec_from_file_location("ostrel_feature_tables", SOURCE_ROOT / "features" / "tables.py")
-    module = importlib.util.module_from_spec(module_spec)
-    sys.modules[module_spec.name] = module
-    module_spec.loader.exec_module(module)
-    return module.load()
+    return import_feature_tables().load()
+
+
+def connected_nodemap(ps, xml_path, port_size):
+    """A standalone node map loaded from xml_path whose port "Device" is a fresh MemoryPort of
+    port_size bytes, as a namespace of nodemap, port and node (the node map's GetNode)."""
+    nodemap = ps.NodeMap()
+    nodemap.LoadXMLFromFile(ps.gcstring(str(xml_path)))
+    port = ps.MemoryPort(port_size)
+    assert nodemap.Connect(port, "Device")
+    return types.SimpleNamespace(nodemap=nodemap, port=port, node=nodemap.GetNode)
+
+
+@pytest.fixture
+def dev(ps):
+    """The binding tests' device: nodes.xml over 256 bytes of memory."""
+    return connected_nodemap(ps, BINDING_XML, 0x100)
 
 
 @pytest.fixture(scope="session")

@@ -1,6 +1,8 @@
 """Module constants: SDK groups, feature enumerations, GenApi enumerations, header constants."""
 import pytest
 
+from conftest import SHARED_CONSTANT_VALUES
+
 
 def test_every_sdk_group_constant(ps, tables):
     groups = list(tables.sdk_groups) + [tables.inference_box_types]
@@ -21,29 +23,8 @@ def test_every_feature_enumeration_constant(ps, tables):
 
 @pytest.mark.parametrize(
     "name, value",
-    [
-        ("OSTREL_ERR_GENICAM_LOGICAL", -2005),
-        ("OSTREL_ERR_CUSTOM_ID", -10000),
-        ("OSTREL_IMAGE_FILE_FORMAT_FORCE_32BITS", 2147483647),
-        ("OSTREL_INT_TYPE_UINT10p", 3),
-        ("OSTREL_INT_TYPE_UINT10P", 4),
-        ("OSTREL_ACTION_COMMAND_STATUS_ERROR", 36863),
-        ("ExposureMode_Timed", 0),
-        ("NUM_EXPOSUREMODE", 2),
-        ("PixelFormat_BayerRG8", 4),
-        ("PixelFormat_Mono12p", 19),
-        ("PixelFormat_Raw8", 246),
-        ("UNKNOWN_PIXELFORMAT", 253),
-        ("NUM_PIXELFORMAT", 254),
-        ("StreamBufferHandlingMode_NewestOnly", 2),
-        ("NUMSTREAMBUFFERHANDLINGMODE", 4),
-        ("DeviceType_Transmitter", 0),
-        ("DeviceType_GigEVision", 0),
-        ("NUM_DEVICETYPE", 4),
-        ("NUMDEVICETYPE", 6),
-        ("GevCCP_EnumEntry_GevCCP_ControlAccess", 2),
-        ("GevCCP_ControlAccess", 2),
-        ("INFERENCE_BOX_TYPE_ROTATED_RECTANGLE", 2),
+    SHARED_CONSTANT_VALUES
+    + [
         ("KORDO_OSTREL_VERSION_MAJOR", 4),
         ("KORDO_OSTREL_VERSION_MINOR", 2),
         ("KORDO_OSTREL_VERSION_TYPE", 0),

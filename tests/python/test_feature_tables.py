@@ -4,17 +4,16 @@ These run without the binding: they load features/tables.py straight from the so
 """
 
 import collections
-import importlib.util
 import os
 import shutil
 import subprocess
 import sys
-from pathlib import Path
 
 import pytest
 
-FEATURES = Path(__file__).resolve().parents[2] / "features"
-GENERATE = FEATURES / "generate.py"
+from conftest import FEATURES_DIR, SHARED_CONSTANT_VALUES, import_feature_tables
+
+GENERATE = FEATURES_DIR / "generate.py"
 GENERATED = {
     "include/OstrelDefs.h",
     "include/CameraDefs.h",
@@ -33,14 +32,7 @@ GENERATED = {
 HEADERS = sorted(name for name in GENERATED if name.endswith("Defs.h"))
 
 
-def _import_tables():
-    found = importlib.util.spec_from_file_location("ostrel_feature_tables", FEATURES / "tables.py")
-    module = importlib.util.module_from_spec(found)
-    found.loader.exec_module(module)
-    return module
-
-
-tables = _import_tables()
+tables = import_feature_tables()
 
 
 @pytest.fixture(scope="module")
@@ -170,25 +162,10 @@ def test_sentinel_forms(loaded):
     )
 
 
-VALUE_CASES = [
-    ("ExposureMode_Timed", 0),
+VALUE_CASES = SHARED_CONSTANT_VALUES + [
     ("ExposureMode_TriggerWidth", 1),
-    ("NUM_EXPOSUREMODE", 2),
     ("PixelFormat_Mono8", 0),
-    ("PixelFormat_BayerRG8", 4),
-    ("PixelFormat_Mono12p", 19),
-    ("PixelFormat_Raw8", 246),
-    ("UNKNOWN_PIXELFORMAT", 253),
-    ("NUM_PIXELFORMAT", 254),
-    ("StreamBufferHandlingMode_NewestOnly", 2),
-    ("NUMSTREAMBUFFERHANDLINGMODE", 4),
     ("NUMSTREAMTYPE", 6),
-    ("DeviceType_Transmitter", 0),
-    ("DeviceType_GigEVision", 0),
-    ("NUM_DEVICETYPE", 4),
-    ("NUMDEVICETYPE", 6),
-    ("GevCCP_EnumEntry_GevCCP_ControlAccess", 2),
-    ("GevCCP_ControlAccess", 2),
     # Two tap geometries are single entries whose names run two geometries together;
     # every later value depends on that.
     ("DeviceTapGeometry_Geometry_2X_1Y2Geometry_2XE_1Y", 4),
@@ -198,22 +175,15 @@ VALUE_CASES = [
     ("NUM_CHUNKSCAN3DCOORDINATEREFERENCESELECTOR", 6),
     ("NUMVELQUINGIGEVISIONFILTERDRIVERSTATUS", 3),
     ("OSTREL_ERR_SUCCESS", 0),
-    ("OSTREL_ERR_GENICAM_LOGICAL", -2005),
     ("OSTREL_ERR_STEREO_SPECKLE_FILTER", -3105),
-    ("OSTREL_ERR_CUSTOM_ID", -10000),
     ("OSTREL_IMAGE_FILE_FORMAT_FROM_FILE_EXT", -1),
-    ("OSTREL_IMAGE_FILE_FORMAT_FORCE_32BITS", 2147483647),
-    ("OSTREL_INT_TYPE_UINT10p", 3),
-    ("OSTREL_INT_TYPE_UINT10P", 4),
     ("OSTREL_ACTION_COMMAND_STATUS_NO_REF_TIME", 32787),
-    ("OSTREL_ACTION_COMMAND_STATUS_ERROR", 36863),
     ("OSTREL_TLPAYLOAD_TYPE_JPEG_LOSSLESS_COMPRESSED", 1003),
     ("OSTREL_LOG_LEVEL_NOTSET", 800),
     ("OSTREL_TIFF_COMPRESS_METHOD_NONE", 1),
     ("OSTREL_CCM_COLOR_TEMP_GENERAL", 13),
     ("OSTREL_CCM_SENSOR_IMX226", 0),
     ("OSTREL_CCM_SENSOR_IMX430", 26),
-    ("INFERENCE_BOX_TYPE_ROTATED_RECTANGLE", 2),
 ]
 
 
@@ -360,7 +330,7 @@ def table_copy(tmp_path):
     """A writable copy of the real tables."""
     folder = tmp_path / "tables"
     folder.mkdir()
-    for table in FEATURES.glob("*.txt"):
+    for table in FEATURES_DIR.glob("*.txt"):
         shutil.copy(table, folder / table.name)
     return folder
 

@@ -2,22 +2,9 @@
 the node changes, registrations are released newest first, and a registered object stays
 alive while the SDK can still call it."""
 import gc
-import pathlib
-import types
 import weakref
 
 import pytest
-
-BINDING_XML = pathlib.Path(__file__).resolve().parent.parent / "data" / "genicam" / "binding" / "nodes.xml"
-
-
-@pytest.fixture
-def dev(ps):
-    nodemap = ps.NodeMap()
-    nodemap.LoadXMLFromFile(ps.gcstring(str(BINDING_XML)))
-    port = ps.MemoryPort(0x100)
-    assert nodemap.Connect(port, "Device")
-    return types.SimpleNamespace(nodemap=nodemap, port=port, node=nodemap.GetNode)
 
 
 @pytest.fixture

@@ -1,21 +1,16 @@
 """Typed enumeration nodes, shown on the stream module's buffer handling mode: values of the
 SDK enumeration in and out, the typed and the raw entry lookups, and the argument rules."""
-import pathlib
-import types
-
 import pytest
 
-STREAM_XML = pathlib.Path(__file__).resolve().parent.parent / "data" / "genicam" / "binding" / "tl_stream.xml"
+from conftest import STREAM_XML, connected_nodemap
 
 
 @pytest.fixture
 def stream(ps):
-    nodemap = ps.NodeMap()
-    nodemap.LoadXMLFromFile(ps.gcstring(str(STREAM_XML)))
-    port = ps.MemoryPort(0x40)
-    assert nodemap.Connect(port, "Device")
-    tl = ps.TransportLayerStream(nodemap)
-    return types.SimpleNamespace(nodemap=nodemap, port=port, tl=tl, mode=tl.StreamBufferHandlingMode)
+    stream = connected_nodemap(ps, STREAM_XML, 0x40)
+    stream.tl = ps.TransportLayerStream(stream.nodemap)
+    stream.mode = stream.tl.StreamBufferHandlingMode
+    return stream
 
 
 def test_typed_class_and_bases(ps, stream):

@@ -1,11 +1,8 @@
 """Node maps: lookup, loading from files and text, device information, the memory port
 that gives a standalone node map its registers, feature bags and selector sets."""
-import pathlib
-import types
-
 import pytest
 
-BINDING_XML = pathlib.Path(__file__).resolve().parent.parent / "data" / "genicam" / "binding" / "nodes.xml"
+from conftest import BINDING_XML, connected_nodemap
 
 SMALL_XML = """<?xml version="1.0" encoding="utf-8"?>
 <RegisterDescription ModelName="Small" VendorName="Ostrel" ToolTip="small" StandardNameSpace="GEV"
@@ -15,15 +12,6 @@ SMALL_XML = """<?xml version="1.0" encoding="utf-8"?>
   <Integer Name="Answer"><Value>42</Value></Integer>
 </RegisterDescription>
 """
-
-
-@pytest.fixture
-def dev(ps):
-    nodemap = ps.NodeMap()
-    nodemap.LoadXMLFromFile(ps.gcstring(str(BINDING_XML)))
-    port = ps.MemoryPort(0x100)
-    assert nodemap.Connect(port, "Device")
-    return types.SimpleNamespace(nodemap=nodemap, port=port, node=nodemap.GetNode)
 
 
 def test_lookup(ps, dev):
@@ -182,9 +170,7 @@ def test_feature_bag_round_trip(ps, dev):
     assert bag.StoreToBag(dev.nodemap, 1) == 1
     assert bag.StoreToBag(dev.nodemap, -1) == count
 
-    other = ps.NodeMap()
-    other.LoadXMLFromFile(ps.gcstring(str(BINDING_XML)))
-    assert other.Connect(ps.MemoryPort(0x100), "Device")
+    other = connected_nodemap(ps, BINDING_XML, 0x100).nodemap
     assert bag.LoadFromBag(other) is True
     assert bag.LoadFromBag(other, False) is True
     assert ps.CIntegerPtr(other.GetNode("Width")).GetValue() == 640

@@ -1,20 +1,6 @@
 """Node interfaces: typed reads and writes, defaults and bool arguments, list results, the
 operator methods and the access predicates, on a standalone node map over a memory port."""
-import pathlib
-import types
-
 import pytest
-
-BINDING_XML = pathlib.Path(__file__).resolve().parent.parent / "data" / "genicam" / "binding" / "nodes.xml"
-
-
-@pytest.fixture
-def dev(ps):
-    nodemap = ps.NodeMap()
-    nodemap.LoadXMLFromFile(ps.gcstring(str(BINDING_XML)))
-    port = ps.MemoryPort(0x100)
-    assert nodemap.Connect(port, "Device")
-    return types.SimpleNamespace(nodemap=nodemap, port=port, node=nodemap.GetNode)
 
 
 def test_node_results_are_the_declared_interface(ps, dev):

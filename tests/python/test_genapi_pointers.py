@@ -1,11 +1,6 @@
 """Typed node pointers: checked construction, forwarding through the null check, the
 pointer's own operators and comparisons, and the list-returning link queries."""
-import pathlib
-import types
-
 import pytest
-
-BINDING_XML = pathlib.Path(__file__).resolve().parent.parent / "data" / "genicam" / "binding" / "nodes.xml"
 
 POINTERS = [
     ("CBasePtr", "Width", "IBase"),
@@ -23,15 +18,6 @@ POINTERS = [
     ("_SWIG_CFltPtr", "ExposureTime", "IFloat"),
     ("CFloatPtr", "ExposureTime", "IFloat"),
 ]
-
-
-@pytest.fixture
-def dev(ps):
-    nodemap = ps.NodeMap()
-    nodemap.LoadXMLFromFile(ps.gcstring(str(BINDING_XML)))
-    port = ps.MemoryPort(0x100)
-    assert nodemap.Connect(port, "Device")
-    return types.SimpleNamespace(nodemap=nodemap, port=port, node=nodemap.GetNode)
 
 
 @pytest.mark.parametrize("cls, name, target", POINTERS)

@@ -1,22 +1,9 @@
 """Register buffers: sized reads into bytearrays, writes from arrays and sequences, and
 the refusals of sizes and shapes that cannot be served."""
-import pathlib
-import types
-
 import numpy
 import pytest
 
-BINDING_XML = pathlib.Path(__file__).resolve().parent.parent / "data" / "genicam" / "binding" / "nodes.xml"
 LUT_ADDRESS = 0x40
-
-
-@pytest.fixture
-def dev(ps):
-    nodemap = ps.NodeMap()
-    nodemap.LoadXMLFromFile(ps.gcstring(str(BINDING_XML)))
-    port = ps.MemoryPort(0x100)
-    assert nodemap.Connect(port, "Device")
-    return types.SimpleNamespace(nodemap=nodemap, port=port, node=nodemap.GetNode)
 
 
 @pytest.fixture(params=["interface", "pointer"])

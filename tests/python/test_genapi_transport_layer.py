@@ -1,27 +1,17 @@
 """The transport-layer classes built on a node map: typed members bound by feature name,
 members that stay unbound, and the property setters that check and change nothing."""
 import gc
-import pathlib
-import types
 
 import pytest
 
-STREAM_XML = pathlib.Path(__file__).resolve().parent.parent / "data" / "genicam" / "binding" / "tl_stream.xml"
-NODES_XML = pathlib.Path(__file__).resolve().parent.parent / "data" / "genicam" / "binding" / "nodes.xml"
-
-
-def load(ps, path, size):
-    nodemap = ps.NodeMap()
-    nodemap.LoadXMLFromFile(ps.gcstring(str(path)))
-    port = ps.MemoryPort(size)
-    assert nodemap.Connect(port, "Device")
-    return nodemap
+from conftest import BINDING_XML, STREAM_XML, connected_nodemap
 
 
 @pytest.fixture
 def stream(ps):
-    nodemap = load(ps, STREAM_XML, 0x40)
-    return types.SimpleNamespace(nodemap=nodemap, tl=ps.TransportLayerStream(nodemap))
+    stream = connected_nodemap(ps, STREAM_XML, 0x40)
+    stream.tl = ps.TransportLayerStream(stream.nodemap)
+    return stream
 
 
 def test_members_are_typed_views_of_the_nodes(ps, stream):
@@ -70,7 +60,7 @@ def test_setters_check_and_change_nothing(ps, stream):
         tl.StreamID = tl.StreamBufferCountManual
     assert str(info.value) == "in method 'TransportLayerStream_StreamID_set', argument 2 of type 'Ostrel::GenApi::IString &'"
     # Assigning another string node leaves the member bound to its own node.
-    other = load(ps, NODES_XML, 0x100)
+    other = connected_nodemap(ps, BINDING_XML, 0x100).nodemap
     tl.StreamID = ps.CStringPtr(other.GetNode("DeviceUserID")).__deref__()
     assert tl.StreamID.GetValue() == "Stream0"
 
@@ -90,7 +80,7 @@ def test_constructors(ps, stream):
 
 
 def test_view_keeps_its_standalone_node_map(ps):
-    tl = ps.TransportLayerStream(load(ps, STREAM_XML, 0x40))
+    tl = ps.TransportLayerStream(connected_nodemap(ps, STREAM_XML, 0x40).nodemap)
     gc.collect()
     assert tl.StreamID.GetValue() == "Stream0"
     tl.StreamBufferHandlingMode.SetValue(ps.StreamBufferHandlingMode_NewestOnly)
