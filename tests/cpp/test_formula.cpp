@@ -14,11 +14,13 @@
 
 #include "OstrelException.h"
 #include "genapi/formula/Formula.h"
+#include "test_support.h"
 
 using Ostrel::GenApi::detail::Formula;
 using Ostrel::GenApi::detail::FormulaArithmetic;
 using Ostrel::GenApi::detail::FormulaConstant;
 using Ostrel::GenApi::detail::FormulaVariables;
+using ostrel_test::ExpectOstrelException;
 
 namespace
 {
@@ -608,25 +610,6 @@ TEST(Formula, ConstantsAndExpressions)
     EXPECT_EQ(lazyVars.reads, (std::vector<size_t>{0}));
 }
 
-namespace
-{
-    // Runs f and returns the exception it throws (failing the test if it throws nothing).
-    template <typename F>
-    Ostrel::Exception Thrown(F f, const std::string& what)
-    {
-        try
-        {
-            f();
-        }
-        catch (const Ostrel::Exception& e)
-        {
-            return e;
-        }
-        ADD_FAILURE() << what << ": no Ostrel::Exception";
-        return Ostrel::Exception(0, "", "", "none", Ostrel::OSTREL_ERR_SUCCESS);
-    }
-} // namespace
-
 TEST(Formula, RejectsMalformedFormulasWithPosition)
 {
     struct Case
@@ -681,7 +664,7 @@ TEST(Formula, RejectsMalformedFormulasWithPosition)
     };
     for (const Case& c : cases)
     {
-        Ostrel::Exception e = Thrown([&] { Compile(c.formula, c.arithmetic, {"A"}); }, c.formula);
+        Ostrel::Exception e = ExpectOstrelException([&] { Compile(c.formula, c.arithmetic, {"A"}); }, c.formula);
         EXPECT_EQ(e.GetError(), Ostrel::OSTREL_ERR_GENICAM_LOGICAL) << c.formula;
         const std::string msg = e.GetErrorMessage();
         EXPECT_NE(msg.find("Node 'Node'"), std::string::npos) << msg;
@@ -692,29 +675,29 @@ TEST(Formula, RejectsMalformedFormulasWithPosition)
 TEST(Formula, RejectsBrokenExpressionsAndConstants)
 {
     // Cycles among expressions are found, never followed.
-    Ostrel::Exception cycle =
-        Thrown([] { Compile("E1", Integer, {}, {}, {{"E1", "E2+1"}, {"E2", "E3"}, {"E3", "E1*2"}}); }, "cycle");
+    Ostrel::Exception cycle = ExpectOstrelException(
+        [] { Compile("E1", Integer, {}, {}, {{"E1", "E2+1"}, {"E2", "E3"}, {"E3", "E1*2"}}); }, "cycle");
     EXPECT_EQ(cycle.GetError(), Ostrel::OSTREL_ERR_GENICAM_LOGICAL);
     EXPECT_NE(std::string(cycle.GetErrorMessage()).find("cycle: E1 -> E2 -> E3 -> E1"), std::string::npos)
         << cycle.GetErrorMessage();
-    EXPECT_EQ(Thrown([] { Compile("1", Integer, {}, {}, {{"E", "E+1"}}); }, "self").GetError(),
+    EXPECT_EQ(ExpectOstrelException([] { Compile("1", Integer, {}, {}, {{"E", "E+1"}}); }, "self").GetError(),
               Ostrel::OSTREL_ERR_GENICAM_LOGICAL);
     // An expression is checked even when the formula does not use it; the message names it.
-    Ostrel::Exception unused = Thrown([] { Compile("1", Integer, {}, {}, {{"E", "2*"}}); }, "unused");
+    Ostrel::Exception unused = ExpectOstrelException([] { Compile("1", Integer, {}, {}, {{"E", "2*"}}); }, "unused");
     EXPECT_NE(std::string(unused.GetErrorMessage()).find("in expression 'E'"), std::string::npos)
         << unused.GetErrorMessage();
     // Two definitions of one name.
-    EXPECT_EQ(Thrown([] { Compile("K", Integer, {}, {{"K", 1}}, {{"K", "2"}}); }, "twice").GetError(),
+    EXPECT_EQ(ExpectOstrelException([] { Compile("K", Integer, {}, {{"K", 1}}, {{"K", "2"}}); }, "twice").GetError(),
               Ostrel::OSTREL_ERR_GENICAM_LOGICAL);
     // An integer formula cannot use a fractional constant.
-    EXPECT_EQ(Thrown([] { Compile("K", Integer, {}, {{"K", 1.5}}); }, "fraction").GetError(),
+    EXPECT_EQ(ExpectOstrelException([] { Compile("K", Integer, {}, {{"K", 1.5}}); }, "fraction").GetError(),
               Ostrel::OSTREL_ERR_GENICAM_LOGICAL);
     // Constant texts are checked as the reference checks them.
     for (const char* text : {"1.5", "abc", "", "1e3", "0x"})
-        EXPECT_EQ(Thrown([&] { FormulaConstant::FromText("K", text, Integer, "Node"); }, text).GetError(),
+        EXPECT_EQ(ExpectOstrelException([&] { FormulaConstant::FromText("K", text, Integer, "Node"); }, text).GetError(),
                   Ostrel::OSTREL_ERR_GENICAM_PROPERTY)
             << text;
-    EXPECT_EQ(Thrown([] { FormulaConstant::FromText("K", "abc", Float, "Node"); }, "abc").GetError(),
+    EXPECT_EQ(ExpectOstrelException([] { FormulaConstant::FromText("K", "abc", Float, "Node"); }, "abc").GetError(),
               Ostrel::OSTREL_ERR_GENICAM_PROPERTY);
 }
 
@@ -744,7 +727,7 @@ TEST(Formula, EvaluationErrorsNameTheNodeAndThePlace)
     };
     for (const Case& c : cases)
     {
-        Ostrel::Exception e = Thrown(
+        Ostrel::Exception e = ExpectOstrelException(
             [&] {
                 Formula f = Compile(c.formula, c.arithmetic, names);
                 if (c.arithmetic == Integer)
@@ -761,19 +744,20 @@ TEST(Formula, EvaluationErrorsNameTheNodeAndThePlace)
 
     // A float variable beyond the 64-bit range has no value in an integer formula.
     FakeVariables huge({{"G", true, 0, 1e30}});
-    Ostrel::Exception e = Thrown([&] { Compile("G", Integer, huge.Names()).EvaluateInteger(huge); }, "1e30");
+    Ostrel::Exception e =
+        ExpectOstrelException([&] { Compile("G", Integer, huge.Names()).EvaluateInteger(huge); }, "1e30");
     EXPECT_EQ(e.GetError(), Ostrel::OSTREL_ERR_GENICAM_RUN_TIME);
     EXPECT_NE(std::string(e.GetErrorMessage()).find("variable 'G'"), std::string::npos) << e.GetErrorMessage();
     FakeVariables nan({{"G", true, 0, kNaN}});
-    EXPECT_EQ(Thrown([&] { Compile("G", Integer, nan.Names()).EvaluateInteger(nan); }, "NaN").GetError(),
+    EXPECT_EQ(ExpectOstrelException([&] { Compile("G", Integer, nan.Names()).EvaluateInteger(nan); }, "NaN").GetError(),
               Ostrel::OSTREL_ERR_GENICAM_RUN_TIME);
     // 2^63 is accepted and becomes INT64_MIN, as in the reference.
     FakeVariables edge({{"G", true, 0, 9223372036854775808.0}});
     EXPECT_EQ(Compile("G", Integer, edge.Names()).EvaluateInteger(edge), kMin);
 
     // An error inside an expression names the expression.
-    Ostrel::Exception inExpr =
-        Thrown([&] { Compile("1+X", Integer, names, {}, {{"X", "A/Z"}}).EvaluateInteger(vars); }, "in expression");
+    Ostrel::Exception inExpr = ExpectOstrelException(
+        [&] { Compile("1+X", Integer, names, {}, {{"X", "A/Z"}}).EvaluateInteger(vars); }, "in expression");
     EXPECT_NE(std::string(inExpr.GetErrorMessage()).find("in expression 'X' 'A/Z', at character 2"), std::string::npos)
         << inExpr.GetErrorMessage();
 }
@@ -795,7 +779,7 @@ TEST(Formula, BoundsNestingAndSizeWithoutCrashing)
     for (const std::string& text :
          {nested(1001, "1"), nested(100000, "A"), std::string(100000, '~') + "A", std::string(50000, '(')})
     {
-        Ostrel::Exception e = Thrown([&] { Compile(text, Integer, names); }, "deep");
+        Ostrel::Exception e = ExpectOstrelException([&] { Compile(text, Integer, names); }, "deep");
         EXPECT_EQ(e.GetError(), Ostrel::OSTREL_ERR_GENICAM_LOGICAL);
     }
     // A long flat chain of constants folds to one value.
@@ -809,13 +793,13 @@ TEST(Formula, BoundsNestingAndSizeWithoutCrashing)
     std::vector<std::pair<std::string, std::string>> doubling{{"E0", "A"}};
     for (int k = 1; k <= 40; ++k)
         doubling.push_back({"E" + std::to_string(k), "E" + std::to_string(k - 1) + "+E" + std::to_string(k - 1)});
-    EXPECT_NE(std::string(Thrown([&] { Compile("E40", Integer, names, {}, doubling); }, "doubling").GetErrorMessage())
-                  .find("too large"),
-              std::string::npos);
+    const Ostrel::Exception doubled =
+        ExpectOstrelException([&] { Compile("E40", Integer, names, {}, doubling); }, "doubling");
+    EXPECT_NE(std::string(doubled.GetErrorMessage()).find("too large"), std::string::npos);
     // A long chain of expressions nests too deeply.
     std::vector<std::pair<std::string, std::string>> chain{{"E0", "A"}};
     for (int k = 1; k <= 3000; ++k)
         chain.push_back({"E" + std::to_string(k), "E" + std::to_string(k - 1)});
-    EXPECT_EQ(Thrown([&] { Compile("E3000", Integer, names, {}, chain); }, "chain").GetError(),
+    EXPECT_EQ(ExpectOstrelException([&] { Compile("E3000", Integer, names, {}, chain); }, "chain").GetError(),
               Ostrel::OSTREL_ERR_GENICAM_LOGICAL);
 }

@@ -10,33 +10,12 @@
 
 #include "OstrelException.h"
 #include "OstrelGenApi/GCString.h"
+#include "test_support.h"
 
 using Ostrel::GenICam::gcstring;
 using Ostrel::GenICam::gcstring_vector;
-
-namespace
-{
-    // Runs an operation that must throw Ostrel::Exception and returns that exception.
-    template <class Operation>
-    Ostrel::Exception ExpectOstrelException(Operation operation)
-    {
-        try
-        {
-            operation();
-        }
-        catch (const Ostrel::Exception& e)
-        {
-            return e;
-        }
-        ADD_FAILURE() << "no Ostrel::Exception was thrown";
-        return Ostrel::Exception(0, "", "", "", Ostrel::OSTREL_ERR_SUCCESS);
-    }
-
-    std::string Bytes(const gcstring& s)
-    {
-        return std::string(s.c_str(), s.size());
-    }
-} // namespace
+using ostrel_test::Bytes;
+using ostrel_test::ExpectOstrelException;
 
 TEST(GCString, NposIsTheLargestSizeAndIsWhatFailedSearchesReturn)
 {

@@ -15,33 +15,16 @@
 
 #include "OstrelException.h"
 #include "OstrelGenApi/GCUtilities"
+#include "test_support.h"
 
 namespace GC = Ostrel::GenICam;
 using GC::gcstring;
 using GC::gcstring_vector;
+using ostrel_test::Bytes;
+using ostrel_test::ExpectOstrelException;
 
 namespace
 {
-    template <class Operation>
-    Ostrel::Exception ExpectOstrelException(Operation operation)
-    {
-        try
-        {
-            operation();
-        }
-        catch (const Ostrel::Exception& e)
-        {
-            return e;
-        }
-        ADD_FAILURE() << "no Ostrel::Exception was thrown";
-        return Ostrel::Exception(0, "", "", "", Ostrel::OSTREL_ERR_SUCCESS);
-    }
-
-    std::string Bytes(const gcstring& s)
-    {
-        return std::string(s.c_str(), s.size());
-    }
-
     std::vector<std::string> Strings(const gcstring_vector& list)
     {
         std::vector<std::string> result;

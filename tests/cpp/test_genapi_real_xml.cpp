@@ -4,7 +4,6 @@
 
 #include <dirent.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -28,20 +27,7 @@ namespace
 
     std::vector<std::string> SharedXmlFiles()
     {
-        std::vector<std::string> files;
-        const std::string dir = SharedXmlDir();
-        if (DIR* d = opendir(dir.c_str()))
-        {
-            while (dirent* e = readdir(d))
-            {
-                const std::string name = e->d_name;
-                if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0)
-                    files.push_back(dir + "/" + name);
-            }
-            closedir(d);
-        }
-        std::sort(files.begin(), files.end());
-        return files;
+        return XmlFilesIn(SharedXmlDir());
     }
 
     // Reads whatever the node offers; a failure must be an Ostrel::Exception.

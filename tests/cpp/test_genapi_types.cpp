@@ -12,32 +12,12 @@
 #include "OstrelGenApi/Container.h"
 #include "OstrelGenApi/EnumClasses.h"
 #include "OstrelGenApi/Types.h"
+#include "test_support.h"
 
 using namespace Ostrel::GenApi;
 using Ostrel::GenICam::gcstring;
-
-namespace
-{
-    template <class Operation>
-    Ostrel::Exception ExpectOstrelException(Operation operation)
-    {
-        try
-        {
-            operation();
-        }
-        catch (const Ostrel::Exception& e)
-        {
-            return e;
-        }
-        ADD_FAILURE() << "no Ostrel::Exception was thrown";
-        return Ostrel::Exception(0, "", "", "", Ostrel::OSTREL_ERR_SUCCESS);
-    }
-
-    std::string Bytes(const gcstring& s)
-    {
-        return std::string(s.c_str(), s.size());
-    }
-} // namespace
+using ostrel_test::Bytes;
+using ostrel_test::ExpectOstrelException;
 
 // ---------------------------------------------------------------------------------------
 // Combine of access modes

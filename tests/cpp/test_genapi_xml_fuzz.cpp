@@ -16,7 +16,6 @@
 // mutations, and the first few inputs are written to genapi_xml_fuzz_failure_<n>.xml in the
 // working directory.
 
-#include <dirent.h>
 #include <malloc.h> // malloc_usable_size
 #include <poll.h>
 #include <signal.h>
@@ -377,23 +376,6 @@ namespace
         std::ostringstream s;
         s << in.rdbuf();
         return s.str();
-    }
-
-    std::vector<std::string> XmlFilesIn(const std::string& dir)
-    {
-        std::vector<std::string> files;
-        if (DIR* d = opendir(dir.c_str()))
-        {
-            while (dirent* entry = readdir(d))
-            {
-                const std::string name = entry->d_name;
-                if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0)
-                    files.push_back(dir + "/" + name);
-            }
-            closedir(d);
-        }
-        std::sort(files.begin(), files.end());
-        return files;
     }
 
     std::string BaseName(const std::string& path)
@@ -1224,7 +1206,7 @@ namespace
       public:
         explicit Fuzzer(uint64_t seed) : m_seed(seed)
         {
-            for (const std::string& path : XmlFilesIn(genapi_test::DataPath("")))
+            for (const std::string& path : genapi_test::XmlFilesIn(genapi_test::DataPath("")))
             {
                 const std::string text = ReadFile(path);
                 try
@@ -1236,7 +1218,7 @@ namespace
                     // A deliberately broken test description is no seed for mutations.
                 }
             }
-            for (const std::string& path : XmlFilesIn(OSTREL_SHARED_XML_DIR))
+            for (const std::string& path : genapi_test::XmlFilesIn(OSTREL_SHARED_XML_DIR))
                 m_devices.emplace_back(new Description(path));
         }
 

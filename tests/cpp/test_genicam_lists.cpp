@@ -14,28 +14,15 @@
 #include "OstrelGenApi/Autovector.h"
 #include "OstrelGenApi/Container.h"
 #include "OstrelGenApi/GCString.h"
+#include "test_support.h"
 
 using namespace Ostrel::GenApi;
 using Ostrel::GenICam::gcstring;
 using Ostrel::GenICam::gcstring_vector;
+using ostrel_test::ExpectOstrelException;
 
 namespace
 {
-    template <class Operation>
-    Ostrel::Exception ExpectOstrelException(Operation operation)
-    {
-        try
-        {
-            operation();
-        }
-        catch (const Ostrel::Exception& e)
-        {
-            return e;
-        }
-        ADD_FAILURE() << "no Ostrel::Exception was thrown";
-        return Ostrel::Exception(0, "", "", "", Ostrel::OSTREL_ERR_SUCCESS);
-    }
-
     // Stand-in elements: the pointer lists only store and compare their pointers, so
     // addresses in a local array serve as nodes and values.
     int standIns[5];

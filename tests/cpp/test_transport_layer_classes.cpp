@@ -25,10 +25,12 @@
 #include "TransportLayerInterface.h"
 #include "TransportLayerStream.h"
 #include "TransportLayerSystem.h"
+#include "test_support.h"
 
 using namespace Ostrel;
 using namespace Ostrel::GenApi;
 using Ostrel::GenICam::gcstring;
+using ostrel_test::ExpectOstrelException;
 
 namespace
 {
@@ -252,21 +254,6 @@ namespace
         std::map<std::string, INode*> m_nodes;
         std::vector<std::unique_ptr<FakeOwned>> m_owned;
     };
-
-    template <class Operation>
-    Ostrel::Exception ExpectOstrelException(Operation operation)
-    {
-        try
-        {
-            operation();
-        }
-        catch (const Ostrel::Exception& e)
-        {
-            return e;
-        }
-        ADD_FAILURE() << "no Ostrel::Exception was thrown";
-        return Ostrel::Exception(0, "", "", "", OSTREL_ERR_SUCCESS);
-    }
 
     /** Expects the error of a member that is bound to no node, naming feature. */
     template <class Operation>
