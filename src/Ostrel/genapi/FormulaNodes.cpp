@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "OstrelGenApi/EnumClasses.h"
+#include "genapi/ElementReading.h"
 #include "genapi/NodeKinds.h"
 #include "genapi/NodeMapImpl.h"
 #include "genapi/NumberText.h"
@@ -16,11 +16,6 @@ namespace Ostrel
         {
             namespace
             {
-                bool Is(pugi::xml_node el, const char* tag)
-                {
-                    return std::strcmp(el.name(), tag) == 0;
-                }
-
                 EAccessMode VariablesAccess(const FormulaBinding& f)
                 {
                     // A formula is as usable as the least usable of its variables.
@@ -54,24 +49,12 @@ namespace Ostrel
                 if (m_formula.ConfigureElement(loader, *this, el))
                     return true;
                 if (Is(el, "Formula"))
+                {
                     m_formula.SetText(el.child_value());
-                else if (Is(el, "Representation"))
-                {
-                    if (!ERepresentationClass::FromString(GenICam::gcstring(el.child_value()), &m_representation))
-                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown representation '") + el.child_value() + "'", __func__);
+                    return true;
                 }
-                else if (Is(el, "Unit"))
-                    m_unit = el.child_value();
-                else if (Is(el, "DisplayNotation"))
-                {
-                    if (!EDisplayNotationClass::FromString(GenICam::gcstring(el.child_value()), &m_notation))
-                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown display notation '") + el.child_value() + "'", __func__);
-                }
-                else if (Is(el, "DisplayPrecision"))
-                    m_precision = loader.Int(*this, el);
-                else
-                    return false;
-                return true;
+                return ReadNumberFormat(*this, el, m_representation, m_unit, __func__) ||
+                       ReadFloatDisplay(loader, *this, el, m_notation, m_precision, __func__);
             }
 
             void SwissKnifeImpl::Finish()
@@ -165,28 +148,12 @@ namespace Ostrel
                     loader.Writes(*this, m_pValue);
                 }
                 else if (Is(el, "Slope"))
-                {
-                    if (!ESlopeClass::FromString(GenICam::gcstring(el.child_value()), &m_slope))
-                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown slope '") + el.child_value() + "'", __func__);
-                }
-                else if (Is(el, "Representation"))
-                {
-                    if (!ERepresentationClass::FromString(GenICam::gcstring(el.child_value()), &m_representation))
-                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown representation '") + el.child_value() + "'", __func__);
-                }
-                else if (Is(el, "Unit"))
-                    m_unit = el.child_value();
-                else if (Is(el, "DisplayNotation"))
-                {
-                    if (!EDisplayNotationClass::FromString(GenICam::gcstring(el.child_value()), &m_notation))
-                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown display notation '") + el.child_value() + "'", __func__);
-                }
-                else if (Is(el, "DisplayPrecision"))
-                    m_precision = loader.Int(*this, el);
+                    ReadEnumText<ESlopeClass>(*this, el, m_slope, "slope", __func__);
                 else if (Is(el, "IsLinear"))
                     return true;
                 else
-                    return false;
+                    return ReadNumberFormat(*this, el, m_representation, m_unit, __func__) ||
+                           ReadFloatDisplay(loader, *this, el, m_notation, m_precision, __func__);
                 return true;
             }
 

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "OstrelGenApi/EnumClasses.h"
+#include "genapi/ElementReading.h"
 #include "genapi/NodeKinds.h"
 #include "genapi/NodeMapImpl.h"
 
@@ -160,6 +160,30 @@ namespace Ostrel
                     op.i = static_cast<int64_t>(op.d);
                 }
                 return op;
+            }
+
+            bool ReadNumberFormat(const NodeImpl& node, pugi::xml_node el, ERepresentation& representation, std::string& unit,
+                const char* func)
+            {
+                if (Is(el, "Representation"))
+                    ReadEnumText<ERepresentationClass>(node, el, representation, "representation", func);
+                else if (Is(el, "Unit"))
+                    unit = el.child_value();
+                else
+                    return false;
+                return true;
+            }
+
+            bool ReadFloatDisplay(NodeLoader& loader, const NodeImpl& node, pugi::xml_node el, EDisplayNotation& notation,
+                int64_t& precision, const char* func)
+            {
+                if (Is(el, "DisplayNotation"))
+                    ReadEnumText<EDisplayNotationClass>(node, el, notation, "display notation", func);
+                else if (Is(el, "DisplayPrecision"))
+                    precision = loader.Int(node, el);
+                else
+                    return false;
+                return true;
             }
 
             void NodeLoader::Reads(NodeImpl& from, NodeImpl* child)
@@ -397,15 +421,9 @@ namespace Ostrel
                         sel->AddSelecting(this);
                     }
                     else if (std::strcmp(tag, "Visibility") == 0)
-                    {
-                        if (!EVisibilityClass::FromString(GenICam::gcstring(el.child_value()), &m_visibility))
-                            Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown visibility '") + el.child_value() + "'", __func__);
-                    }
+                        detail::ReadEnumText<EVisibilityClass>(*this, el, m_visibility, "visibility", __func__);
                     else if (std::strcmp(tag, "ImposedAccessMode") == 0)
-                    {
-                        if (!EAccessModeClass::FromString(GenICam::gcstring(el.child_value()), &m_xmlImposedAccess))
-                            Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown access mode '") + el.child_value() + "'", __func__);
-                    }
+                        detail::ReadEnumText<EAccessModeClass>(*this, el, m_xmlImposedAccess, "access mode", __func__);
                     else if (std::strcmp(tag, "Streamable") == 0)
                         m_streamable = loader.YesNo(*this, el);
                     else if (std::strcmp(tag, "IsDeprecated") == 0)

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <limits>
 
-#include "OstrelGenApi/EnumClasses.h"
+#include "genapi/ElementReading.h"
 #include "genapi/NodeKinds.h"
 #include "genapi/NodeMapImpl.h"
 #include "genapi/NumberText.h"
@@ -117,10 +117,7 @@ namespace Ostrel
                 else if (std::strcmp(tag, "pLength") == 0)
                     m_length = loader.IntOperand(*this, el, true);
                 else if (std::strcmp(tag, "AccessMode") == 0)
-                {
-                    if (!EAccessModeClass::FromString(GenICam::gcstring(el.child_value()), &m_xmlAccess))
-                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown access mode '") + el.child_value() + "'", __func__);
-                }
+                    ReadEnumText<EAccessModeClass>(*this, el, m_xmlAccess, "access mode", __func__);
                 else if (std::strcmp(tag, "pPort") == 0)
                 {
                     NodeImpl* p = loader.Ref(*this, el);
@@ -131,35 +128,19 @@ namespace Ostrel
                     loader.Reads(*this, p);
                 }
                 else if (std::strcmp(tag, "Cachable") == 0)
-                {
-                    if (!ECachingModeClass::FromString(GenICam::gcstring(el.child_value()), &m_cachable))
-                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown caching mode '") + el.child_value() + "'", __func__);
-                }
+                    ReadEnumText<ECachingModeClass>(*this, el, m_cachable, "caching mode", __func__);
                 else if (std::strcmp(tag, "Endianess") == 0)
-                {
-                    if (!EEndianessClass::FromString(GenICam::gcstring(el.child_value()), &m_endianess))
-                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown byte order '") + el.child_value() + "'", __func__);
-                }
+                    ReadEnumText<EEndianessClass>(*this, el, m_endianess, "byte order", __func__);
                 else if (std::strcmp(tag, "Sign") == 0)
-                {
-                    if (!ESignClass::FromString(GenICam::gcstring(el.child_value()), &m_sign))
-                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown sign '") + el.child_value() + "'", __func__);
-                }
+                    ReadEnumText<ESignClass>(*this, el, m_sign, "sign", __func__);
                 else if (std::strcmp(tag, "LSB") == 0)
                     m_lsb = loader.Int(*this, el);
                 else if (std::strcmp(tag, "MSB") == 0)
                     m_msb = loader.Int(*this, el);
                 else if (std::strcmp(tag, "Bit") == 0)
                     m_lsb = m_msb = loader.Int(*this, el);
-                else if (std::strcmp(tag, "Representation") == 0)
-                {
-                    if (!ERepresentationClass::FromString(GenICam::gcstring(el.child_value()), &m_representation))
-                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown representation '") + el.child_value() + "'", __func__);
-                }
-                else if (std::strcmp(tag, "Unit") == 0)
-                    m_unit = el.child_value();
                 else
-                    return false;
+                    return ReadNumberFormat(*this, el, m_representation, m_unit, __func__);
                 return true;
             }
 
@@ -487,18 +468,7 @@ namespace Ostrel
 
             bool FloatRegImpl::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
             {
-                if (std::strcmp(el.name(), "DisplayNotation") == 0)
-                {
-                    if (!EDisplayNotationClass::FromString(GenICam::gcstring(el.child_value()), &m_notation))
-                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown display notation '") + el.child_value() + "'", __func__);
-                    return true;
-                }
-                if (std::strcmp(el.name(), "DisplayPrecision") == 0)
-                {
-                    m_precision = loader.Int(*this, el);
-                    return true;
-                }
-                return RegisterBase::ConfigureElement(loader, el);
+                return ReadFloatDisplay(loader, *this, el, m_notation, m_precision, __func__) || RegisterBase::ConfigureElement(loader, el);
             }
 
             double FloatRegImpl::GetFloat(bool verify, bool ignoreCache)

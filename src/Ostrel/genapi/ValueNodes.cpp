@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "OstrelGenApi/EnumClasses.h"
+#include "genapi/ElementReading.h"
 #include "genapi/NodeKinds.h"
 #include "genapi/NodeMapImpl.h"
 #include "genapi/NumberText.h"
@@ -16,18 +16,6 @@ namespace Ostrel
         {
             namespace
             {
-                bool Is(pugi::xml_node el, const char* tag)
-                {
-                    return std::strcmp(el.name(), tag) == 0;
-                }
-
-                bool ParseRepresentation(NodeImpl& node, pugi::xml_node el, ERepresentation& out)
-                {
-                    if (!ERepresentationClass::FromString(GenICam::gcstring(el.child_value()), &out))
-                        node.Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown representation '") + el.child_value() + "'", __func__);
-                    return true;
-                }
-
                 const NodeImpl* FirstUnconnected(std::initializer_list<const NodeImpl*> nodes)
                 {
                     for (const NodeImpl* n : nodes)
@@ -222,10 +210,8 @@ namespace Ostrel
                     m_inc = loader.IntOperand(*this, el, false);
                 else if (Is(el, "pInc"))
                     m_inc = loader.IntOperand(*this, el, true);
-                else if (Is(el, "Representation"))
-                    ParseRepresentation(*this, el, m_representation);
-                else if (Is(el, "Unit"))
-                    m_unit = el.child_value();
+                else if (ReadNumberFormat(*this, el, m_representation, m_unit, __func__))
+                    return true;
                 else if (Is(el, "ValidValueSet"))
                 {
                     std::string set = el.child_value();
@@ -439,17 +425,10 @@ namespace Ostrel
                     m_inc = loader.FloatOperand(*this, el, false);
                 else if (Is(el, "pInc"))
                     m_inc = loader.FloatOperand(*this, el, true);
-                else if (Is(el, "Representation"))
-                    ParseRepresentation(*this, el, m_representation);
-                else if (Is(el, "Unit"))
-                    m_unit = el.child_value();
-                else if (Is(el, "DisplayNotation"))
-                {
-                    if (!EDisplayNotationClass::FromString(GenICam::gcstring(el.child_value()), &m_notation))
-                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown display notation '") + el.child_value() + "'", __func__);
-                }
-                else if (Is(el, "DisplayPrecision"))
-                    m_precision = loader.Int(*this, el);
+                else if (ReadNumberFormat(*this, el, m_representation, m_unit, __func__))
+                    return true;
+                else if (ReadFloatDisplay(loader, *this, el, m_notation, m_precision, __func__))
+                    return true;
                 else if (Is(el, "ValidValueSet"))
                 {
                     std::string set = el.child_value();

@@ -1,0 +1,52 @@
+#ifndef OSTREL_GENAPI_ENGINE_ELEMENTREADING_H
+#define OSTREL_GENAPI_ENGINE_ELEMENTREADING_H
+
+// Reading the elements of a node's description that several node kinds have in common.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "OstrelGenApi/EnumClasses.h"
+#include "genapi/NodeImpl.h"
+
+namespace Ostrel
+{
+    namespace GenApi
+    {
+        namespace detail
+        {
+            class NodeLoader;
+
+            /** True when the element's tag is the given one. */
+            inline bool Is(pugi::xml_node el, const char* tag)
+            {
+                return std::strcmp(el.name(), tag) == 0;
+            }
+
+            /**
+             * Reads an element whose text names a value of an enumeration ("Signed",
+             * "BigEndian" ...) through its EnumClass; an unknown text fails naming what the
+             * element holds ("sign", "byte order" ...).
+             */
+            template <class EnumClass, class E>
+            void ReadEnumText(const Node::NodeImpl& node, pugi::xml_node el, E& out, const char* what, const char* func)
+            {
+                if (!EnumClass::FromString(GenICam::gcstring(el.child_value()), &out))
+                    node.Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown ") + what + " '" + el.child_value() + "'", func);
+            }
+
+            /** Reads Representation or Unit, elements of every number kind; false for any other element. */
+            bool ReadNumberFormat(const Node::NodeImpl& node, pugi::xml_node el, ERepresentation& representation, std::string& unit,
+                const char* func);
+
+            /** Reads DisplayNotation or DisplayPrecision, elements of the float kinds; false for any other element. */
+            bool ReadFloatDisplay(NodeLoader& loader, const Node::NodeImpl& node, pugi::xml_node el, EDisplayNotation& notation,
+                int64_t& precision, const char* func);
+        } // namespace detail
+    } // namespace GenApi
+} // namespace Ostrel
+
+#endif
