@@ -2,12 +2,10 @@
 
 #include <cstring>
 #include <limits>
-#include <new>
-#include <stdexcept>
 #include <utility>
 
+#include "CheckedList.h"
 #include "OstrelException.h"
-#include "OstrelGenApi/GCUtilities"
 
 namespace Ostrel
 {
@@ -36,25 +34,9 @@ namespace Ostrel
                 }
             }
 
-            // Sizes asked for by a caller (resize, count copies of a character) may be far beyond
-            // what memory holds; that is reported as the SDK's allocation failure, not as a raw
-            // std::bad_alloc or std::length_error escaping the library.
-            template <class Operation>
-            void Allocating(Operation operation)
-            {
-                try
-                {
-                    operation();
-                }
-                catch (const std::bad_alloc&)
-                {
-                    ThrowBadAlloc();
-                }
-                catch (const std::length_error&)
-                {
-                    ThrowBadAlloc();
-                }
-            }
+            // Sizes asked for by a caller (resize, count copies of a character) may be far
+            // beyond what memory holds, as for the lists.
+            using detail::Allocating;
         } // namespace
 
         const size_t gcstring::npos = std::numeric_limits<size_t>::max();
@@ -319,16 +301,12 @@ namespace Ostrel
         // ---------------------------------------------------------------------------------
         // gcstring_vector
 
+        // The list keeps its elements in its public shape, so it uses the shared checks on
+        // them directly rather than a private Impl. Like the number lists, it names no method
+        // where indexing fails.
         namespace
         {
-            [[noreturn]] void ThrowIndexOutOfRange(size_t index, size_t size)
-            {
-                OSTREL_THROW(
-                    OSTREL_ERR_GENICAM_OUT_OF_RANGE,
-                    ("gcstring_vector: index " + std::to_string(index) + " is out of range (size " +
-                     std::to_string(size) + ")")
-                        .c_str());
-            }
+            const char* const stringListName = "gcstring_vector";
         } // namespace
 
         gcstring_vector::gcstring_vector() = default;
@@ -356,10 +334,7 @@ namespace Ostrel
 
         const gcstring& gcstring_vector::at(size_t index) const
         {
-            if (index >= m_items.size())
-            {
-                ThrowIndexOutOfRange(index, m_items.size());
-            }
+            detail::CheckIndex(index, m_items.size(), stringListName, nullptr);
             return m_items[index];
         }
 
@@ -370,12 +345,7 @@ namespace Ostrel
 
         void gcstring_vector::pop_back()
         {
-            // Removing from an empty list is a caller's mistake, reported instead of being
-            // undefined behaviour.
-            if (m_items.empty())
-            {
-                OSTREL_THROW(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "gcstring_vector::pop_back: the list is empty");
-            }
+            detail::CheckNotEmpty(m_items.size(), stringListName, "pop_back");
             m_items.pop_back();
         }
 

@@ -1,0 +1,280 @@
+#ifndef OSTREL_GENICAM_CHECKEDLIST_H
+#define OSTREL_GENICAM_CHECKEDLIST_H
+
+// The storage and checks behind the SDK's list classes: node_vector, value_vector, the two
+// number lists and gcstring_vector. Their public shapes are fixed (the binding is generated
+// from them, and a list made in one module may be used in another), so they cannot share a
+// base class. Their members forward to the pieces here instead, and each list only brings
+// its own name for its error messages.
+
+#include <cstddef>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "OstrelException.h"
+#include "OstrelGenApi/GCUtilities"
+
+namespace Ostrel
+{
+    namespace GenICam
+    {
+        namespace detail
+        {
+            // Sizes come from callers and may be far beyond what memory holds; that is the
+            // SDK's allocation failure, not a raw std::bad_alloc or std::length_error
+            // escaping the library.
+            template <class Operation>
+            void Allocating(Operation operation)
+            {
+                try
+                {
+                    operation();
+                }
+                catch (const std::bad_alloc&)
+                {
+                    ThrowBadAlloc();
+                }
+                catch (const std::length_error&)
+                {
+                    ThrowBadAlloc();
+                }
+            }
+
+            // How an error message of a list starts: "node_vector::at". A list whose only
+            // checked operation is indexing names no method (method is null).
+            inline std::string Origin(const char* list, const char* method)
+            {
+                std::string origin(list);
+                if (method)
+                {
+                    origin += "::";
+                    origin += method;
+                }
+                return origin;
+            }
+
+            inline void CheckIndex(size_t index, size_t size, const char* list, const char* method)
+            {
+                if (index >= size)
+                {
+                    OSTREL_THROW(
+                        OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                        (Origin(list, method) + ": index " + std::to_string(index) + " is out of range (size " +
+                         std::to_string(size) + ")")
+                            .c_str());
+                }
+            }
+
+            // Inserting at index size appends, so only a larger index is refused.
+            inline void CheckInsertIndex(size_t index, size_t size, const char* list, const char* method)
+            {
+                if (index > size)
+                {
+                    OSTREL_THROW(
+                        OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                        (Origin(list, method) + ": index " + std::to_string(index) + " is past the end (size " +
+                         std::to_string(size) + ")")
+                            .c_str());
+                }
+            }
+
+            // Reading or removing an element of an empty list is a caller's mistake,
+            // reported instead of being undefined behaviour.
+            inline void CheckNotEmpty(size_t size, const char* list, const char* method)
+            {
+                if (size == 0)
+                {
+                    OSTREL_THROW(
+                        OSTREL_ERR_GENICAM_OUT_OF_RANGE, (Origin(list, method) + ": the list is empty").c_str());
+                }
+            }
+
+            // The private part of a list class: its elements and the checked operations on
+            // them. The public class's Impl derives from this with the list's name.
+            template <class T>
+            class CheckedList
+            {
+              public:
+                // A list of n default elements (null pointers, zeros).
+                CheckedList(const char* name, size_t n) : m_name(name)
+                {
+                    Resize(n, T());
+                }
+
+                std::vector<T> items;
+
+                T* First()
+                {
+                    return items.data();
+                }
+                const T* First() const
+                {
+                    return items.data();
+                }
+                T* Last()
+                {
+                    return items.data() + items.size();
+                }
+                const T* Last() const
+                {
+                    return items.data() + items.size();
+                }
+
+                const T& At(size_t index, const char* method) const
+                {
+                    CheckIndex(index, items.size(), m_name, method);
+                    return items[index];
+                }
+                T& At(size_t index, const char* method)
+                {
+                    CheckIndex(index, items.size(), m_name, method);
+                    return items[index];
+                }
+
+                const T& Front() const
+                {
+                    CheckNotEmpty(items.size(), m_name, "front");
+                    return items.front();
+                }
+
+                const T& Back() const
+                {
+                    CheckNotEmpty(items.size(), m_name, "back");
+                    return items.back();
+                }
+
+                void PopBack()
+                {
+                    CheckNotEmpty(items.size(), m_name, "pop_back");
+                    items.pop_back();
+                }
+
+                void Assign(size_t n, const T& value)
+                {
+                    Allocating([&] { items.assign(n, value); });
+                }
+
+                void Resize(size_t n, const T& value)
+                {
+                    Allocating([&] { items.resize(n, value); });
+                }
+
+                void Reserve(size_t n)
+                {
+                    Allocating([&] { items.reserve(n); });
+                }
+
+                void PushBack(const T& value)
+                {
+                    Allocating([&] { items.push_back(value); });
+                }
+
+                // Index of an iterator's position. The end is a valid position for insert
+                // (endAllowed) but not for erase.
+                size_t IndexOf(const T* position, bool endAllowed, const char* method) const
+                {
+                    // std::less gives a total order even for pointers into different arrays,
+                    // so an iterator of another list, or a stale one, is refused instead of
+                    // writing to memory the list does not own.
+                    const std::less<const T*> before;
+                    const bool inside = (endAllowed && position == Last()) ||
+                                        (!before(position, First()) && before(position, Last()));
+                    if (!inside)
+                    {
+                        OSTREL_THROW(
+                            OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                            (Origin(m_name, method) + ": the iterator does not point at an element of this list (size " +
+                             std::to_string(items.size()) + ")")
+                                .c_str());
+                    }
+                    return static_cast<size_t>(position - First());
+                }
+
+                void EraseAt(size_t index)
+                {
+                    CheckIndex(index, items.size(), m_name, "erase");
+                    items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
+                }
+
+                void InsertAt(size_t index, const T& value)
+                {
+                    CheckInsertIndex(index, items.size(), m_name, "insert");
+                    Allocating([&] { items.insert(items.begin() + static_cast<std::ptrdiff_t>(index), value); });
+                }
+
+              private:
+                const char* m_name;
+            };
+        } // namespace detail
+    } // namespace GenICam
+} // namespace Ostrel
+
+// The members every list class with a private Impl has in common, defined once for a class
+// C with elements of type T: its Impl, construction, copy, move, destruction, and the
+// unchecked size and capacity operations. Copies never share storage; assigning from a
+// temporary exchanges the two lists' storage. Each class's own members are defined beside
+// it.
+#define OSTREL_DEFINE_CHECKED_LIST(C, T)                                                       \
+    class C::Impl : public ::Ostrel::GenICam::detail::CheckedList<T>                           \
+    {                                                                                          \
+      public:                                                                                  \
+        explicit Impl(size_t n = 0) : CheckedList(#C, n)                                       \
+        {                                                                                      \
+        }                                                                                      \
+    };                                                                                         \
+    C::C() : m_pImpl(new Impl)                                                                 \
+    {                                                                                          \
+    }                                                                                          \
+    C::C(size_t n) : m_pImpl(new Impl(n))                                                      \
+    {                                                                                          \
+    }                                                                                          \
+    C::C(const C& other) : m_pImpl(new Impl(*other.m_pImpl))                                   \
+    {                                                                                          \
+    }                                                                                          \
+    C::C(C&& other) : m_pImpl(new Impl)                                                        \
+    {                                                                                          \
+        m_pImpl->items.swap(other.m_pImpl->items);                                             \
+    }                                                                                          \
+    C& C::operator=(const C& other)                                                            \
+    {                                                                                          \
+        if (this != &other)                                                                    \
+        {                                                                                      \
+            m_pImpl->items = other.m_pImpl->items;                                             \
+        }                                                                                      \
+        return *this;                                                                          \
+    }                                                                                          \
+    C& C::operator=(C&& other) noexcept                                                        \
+    {                                                                                          \
+        std::swap(m_pImpl, other.m_pImpl);                                                     \
+        return *this;                                                                          \
+    }                                                                                          \
+    C::~C()                                                                                    \
+    {                                                                                          \
+        delete m_pImpl;                                                                        \
+    }                                                                                          \
+    size_t C::size() const                                                                     \
+    {                                                                                          \
+        return m_pImpl->items.size();                                                          \
+    }                                                                                          \
+    bool C::empty() const                                                                      \
+    {                                                                                          \
+        return m_pImpl->items.empty();                                                         \
+    }                                                                                          \
+    void C::clear()                                                                            \
+    {                                                                                          \
+        m_pImpl->items.clear();                                                                \
+    }                                                                                          \
+    void C::reserve(size_t n)                                                                  \
+    {                                                                                          \
+        m_pImpl->Reserve(n);                                                                   \
+    }                                                                                          \
+    void C::push_back(T value)                                                                 \
+    {                                                                                          \
+        m_pImpl->PushBack(value);                                                              \
+    }
+
+#endif
