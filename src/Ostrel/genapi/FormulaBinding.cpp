@@ -63,9 +63,7 @@ namespace Ostrel
                 const char* tag = element.name();
                 if (std::strcmp(tag, "pVariable") == 0)
                 {
-                    Node::NodeImpl* node = loader.Ref(owner, element);
-                    loader.Reads(owner, node);
-                    m_variables.emplace_back(element.attribute("Name").value(), node);
+                    m_variables.emplace_back(element.attribute("Name").value(), loader.ReadRef(owner, element));
                 }
                 else if (std::strcmp(tag, "Constant") == 0)
                     m_constants.emplace_back(element.attribute("Name").value(), element.child_value());

@@ -143,8 +143,7 @@ namespace Ostrel
                     m_from.SetText(el.child_value());
                 else if (Is(el, "pValue"))
                 {
-                    m_pValue = loader.Ref(*this, el);
-                    loader.Reads(*this, m_pValue);
+                    m_pValue = loader.ReadRef(*this, el);
                     loader.Writes(*this, m_pValue);
                 }
                 else if (Is(el, "Slope"))

@@ -128,38 +128,35 @@ namespace Ostrel
                 return node;
             }
 
-            Operand NodeLoader::IntOperand(NodeImpl& from, pugi::xml_node element, bool isReference)
+            NodeImpl* NodeLoader::ReadRef(NodeImpl& from, pugi::xml_node element)
             {
+                NodeImpl* node = Ref(from, element);
+                Reads(from, node);
+                return node;
+            }
+
+            bool NodeLoader::ReadOperand(NodeImpl& from, pugi::xml_node element, const char* name, bool floatValued, Operand& out)
+            {
+                const char* tag = element.name();
+                const bool isReference = tag[0] == 'p' && std::strcmp(tag + 1, name) == 0;
+                if (!isReference && std::strcmp(tag, name) != 0)
+                    return false;
                 Operand op;
                 op.present = true;
                 if (isReference)
+                    op.node = ReadRef(from, element);
+                else if (floatValued)
                 {
-                    op.node = Ref(from, element);
-                    Reads(from, op.node);
+                    op.d = Float(from, element);
+                    op.i = static_cast<int64_t>(op.d);
                 }
                 else
                 {
                     op.i = Int(from, element);
                     op.d = static_cast<double>(op.i);
                 }
-                return op;
-            }
-
-            Operand NodeLoader::FloatOperand(NodeImpl& from, pugi::xml_node element, bool isReference)
-            {
-                Operand op;
-                op.present = true;
-                if (isReference)
-                {
-                    op.node = Ref(from, element);
-                    Reads(from, op.node);
-                }
-                else
-                {
-                    op.d = Float(from, element);
-                    op.i = static_cast<int64_t>(op.d);
-                }
-                return op;
+                out = op;
+                return true;
             }
 
             bool ReadNumberFormat(const NodeImpl& node, pugi::xml_node el, ERepresentation& representation, std::string& unit,
@@ -186,26 +183,28 @@ namespace Ostrel
                 return true;
             }
 
+            namespace
+            {
+                void Link(std::vector<NodeImpl*>& children, NodeImpl& from, NodeImpl* child)
+                {
+                    if (child == nullptr)
+                        return;
+                    for (NodeImpl* c : children)
+                        if (c == child)
+                            return;
+                    children.push_back(child);
+                    child->AddParent(&from);
+                }
+            } // namespace
+
             void NodeLoader::Reads(NodeImpl& from, NodeImpl* child)
             {
-                if (child == nullptr)
-                    return;
-                for (NodeImpl* c : from.m_readChildren)
-                    if (c == child)
-                        return;
-                from.m_readChildren.push_back(child);
-                child->AddParent(&from);
+                Link(from.m_readChildren, from, child);
             }
 
             void NodeLoader::Writes(NodeImpl& from, NodeImpl* child)
             {
-                if (child == nullptr)
-                    return;
-                for (NodeImpl* c : from.m_writeChildren)
-                    if (c == child)
-                        return;
-                from.m_writeChildren.push_back(child);
-                child->AddParent(&from);
+                Link(from.m_writeChildren, from, child);
             }
 
             // ------------------------------------------------------------ loading
@@ -393,19 +392,12 @@ namespace Ostrel
                         continue;
                     const char* tag = el.name();
                     if (std::strcmp(tag, "pIsImplemented") == 0)
-                    {
-                        m_pIsImplemented = loader.Ref(*this, el);
-                        loader.Reads(*this, m_pIsImplemented);
-                    }
+                        m_pIsImplemented = loader.ReadRef(*this, el);
                     else if (std::strcmp(tag, "pIsAvailable") == 0)
-                    {
-                        m_pIsAvailable = loader.Ref(*this, el);
-                        loader.Reads(*this, m_pIsAvailable);
-                    }
+                        m_pIsAvailable = loader.ReadRef(*this, el);
                     else if (std::strcmp(tag, "pIsLocked") == 0)
                     {
-                        m_pIsLocked = loader.Ref(*this, el);
-                        loader.Reads(*this, m_pIsLocked);
+                        m_pIsLocked = loader.ReadRef(*this, el);
                         m_lockNodes.push_back(m_pIsLocked);
                     }
                     else if (std::strcmp(tag, "pInvalidator") == 0)

@@ -196,9 +196,14 @@ namespace Ostrel
                 double Float(const Node::NodeImpl& from, pugi::xml_node element);
                 /** Reads an element holding Yes or No. */
                 bool YesNo(const Node::NodeImpl& from, pugi::xml_node element);
-                /** Reads a constant (Value) or node reference (pValue) operand. */
-                Operand IntOperand(Node::NodeImpl& from, pugi::xml_node element, bool isReference);
-                Operand FloatOperand(Node::NodeImpl& from, pugi::xml_node element, bool isReference);
+                /** The node an element names, linked as a reading child of from. */
+                Node::NodeImpl* ReadRef(Node::NodeImpl& from, pugi::xml_node element);
+                /**
+                 * Reads the operand of an element called name (a constant, read as a float or an
+                 * integer) or "p" + name (a node, linked as a reading child: pMin for Min ...).
+                 * False, with out unchanged, for any other element.
+                 */
+                bool ReadOperand(Node::NodeImpl& from, pugi::xml_node element, const char* name, bool floatValued, Operand& out);
                 /** Links a reading child. */
                 void Reads(Node::NodeImpl& from, Node::NodeImpl* child);
                 /** Links a writing child. */

@@ -72,11 +72,7 @@ namespace Ostrel
                 if (std::strcmp(tag, "Address") == 0)
                     m_addressConst += loader.Int(*this, el);
                 else if (std::strcmp(tag, "pAddress") == 0)
-                {
-                    NodeImpl* n = loader.Ref(*this, el);
-                    loader.Reads(*this, n);
-                    m_addressNodes.push_back(n);
-                }
+                    m_addressNodes.push_back(loader.ReadRef(*this, el));
                 else if (std::strcmp(tag, "IntSwissKnife") == 0 && *el.attribute("Name").value() != '\0')
                 {
                     NodeImpl* n = loader.Map().FindImpl(NodeLoader::EmbeddedName(m_xmlOuter ? m_xmlOuter : m_xml, el));
@@ -95,8 +91,7 @@ namespace Ostrel
                 else if (std::strcmp(tag, "pIndex") == 0)
                 {
                     IndexTerm term;
-                    term.index = loader.Ref(*this, el);
-                    loader.Reads(*this, term.index);
+                    term.index = loader.ReadRef(*this, el);
                     term.offset.present = true;
                     term.offset.i = 1;
                     if (pugi::xml_attribute off = el.attribute("Offset"))
@@ -112,10 +107,8 @@ namespace Ostrel
                     }
                     m_indexTerms.push_back(term);
                 }
-                else if (std::strcmp(tag, "Length") == 0)
-                    m_length = loader.IntOperand(*this, el, false);
-                else if (std::strcmp(tag, "pLength") == 0)
-                    m_length = loader.IntOperand(*this, el, true);
+                else if (loader.ReadOperand(*this, el, "Length", false, m_length))
+                    return true;
                 else if (std::strcmp(tag, "AccessMode") == 0)
                     ReadEnumText<EAccessModeClass>(*this, el, m_xmlAccess, "access mode", __func__);
                 else if (std::strcmp(tag, "pPort") == 0)

@@ -30,13 +30,18 @@ namespace Ostrel
 
             bool ValueSource::Configure(NodeLoader& loader, NodeImpl& owner, pugi::xml_node el, bool floatValued)
             {
-                if (Is(el, "Value"))
-                    value = floatValued ? loader.FloatOperand(owner, el, false) : loader.IntOperand(owner, el, false);
-                else if (Is(el, "pValue"))
-                {
-                    value = loader.IntOperand(owner, el, true);
+                // The node a value comes from is written as well as read.
+                Operand op;
+                if (loader.ReadOperand(owner, el, "Value", floatValued, value))
                     loader.Writes(owner, value.node);
+                else if (loader.ReadOperand(owner, el, "ValueIndexed", floatValued, op))
+                {
+                    loader.Writes(owner, op.node);
+                    const int64_t idx = std::strtoll(el.attribute("Index").value(), nullptr, 0);
+                    indexed.emplace_back(idx, op);
                 }
+                else if (loader.ReadOperand(owner, el, "ValueDefault", floatValued, indexDefault))
+                    loader.Writes(owner, indexDefault.node);
                 else if (Is(el, "pValueCopy"))
                 {
                     NodeImpl* copy = loader.Ref(owner, el);
@@ -44,26 +49,7 @@ namespace Ostrel
                     copies.push_back(copy);
                 }
                 else if (Is(el, "pIndex"))
-                {
-                    index = loader.Ref(owner, el);
-                    loader.Reads(owner, index);
-                }
-                else if (Is(el, "ValueIndexed") || Is(el, "pValueIndexed"))
-                {
-                    const bool isRef = Is(el, "pValueIndexed");
-                    Operand op = floatValued ? loader.FloatOperand(owner, el, isRef) : loader.IntOperand(owner, el, isRef);
-                    if (isRef)
-                        loader.Writes(owner, op.node);
-                    const int64_t idx = std::strtoll(el.attribute("Index").value(), nullptr, 0);
-                    indexed.emplace_back(idx, op);
-                }
-                else if (Is(el, "ValueDefault") || Is(el, "pValueDefault"))
-                {
-                    const bool isRef = Is(el, "pValueDefault");
-                    indexDefault = floatValued ? loader.FloatOperand(owner, el, isRef) : loader.IntOperand(owner, el, isRef);
-                    if (isRef)
-                        loader.Writes(owner, indexDefault.node);
-                }
+                    index = loader.ReadRef(owner, el);
                 else
                     return false;
                 return true;
@@ -198,19 +184,10 @@ namespace Ostrel
             {
                 if (m_source.Configure(loader, *this, el, false))
                     return true;
-                if (Is(el, "Min"))
-                    m_min = loader.IntOperand(*this, el, false);
-                else if (Is(el, "pMin"))
-                    m_min = loader.IntOperand(*this, el, true);
-                else if (Is(el, "Max"))
-                    m_max = loader.IntOperand(*this, el, false);
-                else if (Is(el, "pMax"))
-                    m_max = loader.IntOperand(*this, el, true);
-                else if (Is(el, "Inc"))
-                    m_inc = loader.IntOperand(*this, el, false);
-                else if (Is(el, "pInc"))
-                    m_inc = loader.IntOperand(*this, el, true);
-                else if (ReadNumberFormat(*this, el, m_representation, m_unit, __func__))
+                if (loader.ReadOperand(*this, el, "Min", false, m_min) || loader.ReadOperand(*this, el, "Max", false, m_max) ||
+                    loader.ReadOperand(*this, el, "Inc", false, m_inc))
+                    return true;
+                if (ReadNumberFormat(*this, el, m_representation, m_unit, __func__))
                     return true;
                 else if (Is(el, "ValidValueSet"))
                 {
@@ -413,19 +390,10 @@ namespace Ostrel
             {
                 if (m_source.Configure(loader, *this, el, true))
                     return true;
-                if (Is(el, "Min"))
-                    m_min = loader.FloatOperand(*this, el, false);
-                else if (Is(el, "pMin"))
-                    m_min = loader.FloatOperand(*this, el, true);
-                else if (Is(el, "Max"))
-                    m_max = loader.FloatOperand(*this, el, false);
-                else if (Is(el, "pMax"))
-                    m_max = loader.FloatOperand(*this, el, true);
-                else if (Is(el, "Inc"))
-                    m_inc = loader.FloatOperand(*this, el, false);
-                else if (Is(el, "pInc"))
-                    m_inc = loader.FloatOperand(*this, el, true);
-                else if (ReadNumberFormat(*this, el, m_representation, m_unit, __func__))
+                if (loader.ReadOperand(*this, el, "Min", true, m_min) || loader.ReadOperand(*this, el, "Max", true, m_max) ||
+                    loader.ReadOperand(*this, el, "Inc", true, m_inc))
+                    return true;
+                if (ReadNumberFormat(*this, el, m_representation, m_unit, __func__))
                     return true;
                 else if (ReadFloatDisplay(loader, *this, el, m_notation, m_precision, __func__))
                     return true;
@@ -716,13 +684,7 @@ namespace Ostrel
             {
                 if (m_source.Configure(loader, *this, el, false))
                     return true;
-                if (Is(el, "CommandValue"))
-                    m_commandValue = loader.IntOperand(*this, el, false);
-                else if (Is(el, "pCommandValue"))
-                    m_commandValue = loader.IntOperand(*this, el, true);
-                else
-                    return false;
-                return true;
+                return loader.ReadOperand(*this, el, "CommandValue", false, m_commandValue);
             }
 
             EAccessMode CommandImpl::OwnAccessMode()
@@ -971,8 +933,7 @@ namespace Ostrel
                     m_value = el.child_value();
                 else if (Is(el, "pValue"))
                 {
-                    m_pValue = loader.Ref(*this, el);
-                    loader.Reads(*this, m_pValue);
+                    m_pValue = loader.ReadRef(*this, el);
                     loader.Writes(*this, m_pValue);
                 }
                 else
