@@ -73,63 +73,13 @@ namespace Ostrel
                     Locked(*this, [&](NodeImpl& i) { i.PortWrite(pBuffer, Address, Length); });
                 }
             };
-
-            template <class T>
-            std::unique_ptr<Node> Make(const std::shared_ptr<NodeImpl>& impl)
-            {
-                auto node = std::make_unique<T>();
-                node->SetNodeHandle(impl);
-                return node;
-            }
         } // namespace
 
         namespace detail
         {
-            std::unique_ptr<Node> CreatePublicNode(const std::shared_ptr<NodeImpl>& impl)
+            std::unique_ptr<Node> CreatePortNode(const std::shared_ptr<NodeImpl>& impl)
             {
-                switch (impl->GetKind())
-                {
-                case Kind::Category:
-                    return Make<CategoryNode>(impl);
-                case Kind::Integer:
-                case Kind::IntConverter:
-                case Kind::IntSwissKnife:
-                    return Make<IntegerNode>(impl);
-                case Kind::IntReg:
-                case Kind::MaskedIntReg:
-                case Kind::StructEntry:
-                case Kind::ConfRom:
-                case Kind::IntKey:
-                case Kind::AdvFeatureLock:
-                case Kind::SmartFeature:
-                    return Make<IntRegNode>(impl);
-                case Kind::Float:
-                case Kind::Converter:
-                case Kind::SwissKnife:
-                    return Make<FloatNode>(impl);
-                case Kind::FloatReg:
-                    return Make<FloatRegNode>(impl);
-                case Kind::Boolean:
-                    return Make<BooleanNode>(impl);
-                case Kind::Command:
-                    return Make<CommandNode>(impl);
-                case Kind::Enumeration:
-                    return Make<EnumNode>(impl);
-                case Kind::EnumEntry:
-                    return Make<EnumEntryNode>(impl);
-                case Kind::String:
-                    return Make<StringNode>(impl);
-                case Kind::StringReg:
-                case Kind::TextDesc:
-                    return Make<StringRegNode>(impl);
-                case Kind::Register:
-                    return Make<RegisterNode>(impl);
-                case Kind::Port:
-                    return std::make_unique<PortNode>(impl);
-                case Kind::Node:
-                    break;
-                }
-                return Make<Node>(impl);
+                return std::make_unique<PortNode>(impl);
             }
         } // namespace detail
 

@@ -24,17 +24,7 @@ namespace Ostrel
                 // A result computed below such a node saw only part of the picture and is not
                 // cached; the node itself caches its result once it is complete.
                 thread_local std::vector<const Node::NodeImpl*> cycleTargets;
-
-                const char* const kKindNames[] = {"Node", "Category", "Integer", "IntReg", "MaskedIntReg", "StructEntry",
-                    "IntConverter", "IntSwissKnife", "Float", "FloatReg", "Converter", "SwissKnife", "Boolean", "Command",
-                    "Enumeration", "EnumEntry", "String", "StringReg", "Register", "Port", "ConfRom", "TextDesc", "IntKey",
-                    "AdvFeatureLock", "SmartFeature"};
             } // namespace
-
-            const char* KindName(Kind kind)
-            {
-                return kKindNames[static_cast<int>(kind)];
-            }
 
             void ThrowForNode(const std::string& nodeName, Error code, const std::string& message, const char* func)
             {

@@ -14,21 +14,6 @@ namespace Ostrel
         {
             namespace
             {
-                struct KindTag
-                {
-                    const char* tag;
-                    Kind kind;
-                };
-
-                const KindTag kNodeTags[] = {{"Category", Kind::Category}, {"Integer", Kind::Integer}, {"IntReg", Kind::IntReg},
-                    {"MaskedIntReg", Kind::MaskedIntReg}, {"IntConverter", Kind::IntConverter},
-                    {"IntSwissKnife", Kind::IntSwissKnife}, {"Float", Kind::Float}, {"FloatReg", Kind::FloatReg},
-                    {"Converter", Kind::Converter}, {"SwissKnife", Kind::SwissKnife}, {"Boolean", Kind::Boolean},
-                    {"Command", Kind::Command}, {"Enumeration", Kind::Enumeration}, {"String", Kind::String},
-                    {"StringReg", Kind::StringReg}, {"Register", Kind::Register}, {"Port", Kind::Port},
-                    {"ConfRom", Kind::ConfRom}, {"TextDesc", Kind::TextDesc}, {"IntKey", Kind::IntKey},
-                    {"AdvFeatureLock", Kind::AdvFeatureLock}, {"SmartFeature", Kind::SmartFeature}, {"Node", Kind::Node}};
-
                 bool IsIgnoredTopLevel(const char* tag)
                 {
                     // Elements of the description that are not nodes, or vendor extensions.
@@ -291,15 +276,13 @@ namespace Ostrel
                             Create(entry, Kind::StructEntry, element);
                         continue;
                     }
-                    bool known = false;
-                    for (const KindTag& kt : kNodeTags)
-                        if (std::strcmp(tag, kt.tag) == 0)
-                        {
-                            Create(element, kt.kind, pugi::xml_node());
-                            known = true;
-                            break;
-                        }
-                    if (known || IsIgnoredTopLevel(tag))
+                    Kind kind;
+                    if (TopLevelKind(tag, kind))
+                    {
+                        Create(element, kind, pugi::xml_node());
+                        continue;
+                    }
+                    if (IsIgnoredTopLevel(tag))
                         continue;
                     const char* name = element.attribute("Name").value();
                     ThrowForNode(*name ? name : std::string("(unnamed)"), OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
@@ -323,55 +306,6 @@ namespace Ostrel
                     m_nodes[i]->Configure(*this);
                 for (size_t i = first; i < m_nodes.size(); ++i)
                     m_nodes[i]->Finish();
-            }
-
-            std::shared_ptr<NodeImpl> CreateNodeImpl(NodeMapImpl& map, const std::string& name, Kind kind)
-            {
-                switch (kind)
-                {
-                case Kind::Category:
-                    return std::make_shared<CategoryImpl>(map, name, kind);
-                case Kind::Integer:
-                    return std::make_shared<IntegerImpl>(map, name, kind);
-                case Kind::IntReg:
-                case Kind::MaskedIntReg:
-                case Kind::StructEntry:
-                case Kind::ConfRom:
-                case Kind::IntKey:
-                case Kind::AdvFeatureLock:
-                case Kind::SmartFeature:
-                    return std::make_shared<IntRegImpl>(map, name, kind);
-                case Kind::IntConverter:
-                case Kind::Converter:
-                    return std::make_shared<ConverterImpl>(map, name, kind);
-                case Kind::IntSwissKnife:
-                case Kind::SwissKnife:
-                    return std::make_shared<SwissKnifeImpl>(map, name, kind);
-                case Kind::Float:
-                    return std::make_shared<FloatImpl>(map, name, kind);
-                case Kind::FloatReg:
-                    return std::make_shared<FloatRegImpl>(map, name, kind);
-                case Kind::Boolean:
-                    return std::make_shared<BooleanImpl>(map, name, kind);
-                case Kind::Command:
-                    return std::make_shared<CommandImpl>(map, name, kind);
-                case Kind::Enumeration:
-                    return std::make_shared<EnumerationImpl>(map, name, kind);
-                case Kind::EnumEntry:
-                    return std::make_shared<EnumEntryImpl>(map, name, kind);
-                case Kind::String:
-                    return std::make_shared<StringImpl>(map, name, kind);
-                case Kind::TextDesc:
-                case Kind::StringReg:
-                    return std::make_shared<StringRegImpl>(map, name, kind);
-                case Kind::Register:
-                    return std::make_shared<RegisterImpl>(map, name, kind);
-                case Kind::Port:
-                    return std::make_shared<PortImpl>(map, name, kind);
-                case Kind::Node:
-                    break;
-                }
-                return std::make_shared<PlainNodeImpl>(map, name, kind);
             }
         } // namespace detail
 

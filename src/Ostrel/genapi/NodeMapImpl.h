@@ -226,10 +226,14 @@ namespace Ostrel
                 std::unordered_map<std::string_view, Node::NodeImpl*> m_created;
             };
 
+            /** The kind of a node element written on its own (not inside another); false for other tags. */
+            bool TopLevelKind(const char* tag, Kind& kind);
             /** Creates the engine object of one element kind. */
             std::shared_ptr<Node::NodeImpl> CreateNodeImpl(NodeMapImpl& map, const std::string& name, Kind kind);
             /** Creates the public handle that matches a node's kind. */
             std::unique_ptr<Node> CreatePublicNode(const std::shared_ptr<Node::NodeImpl>& impl);
+            /** Creates the public handle of a Port node. */
+            std::unique_ptr<Node> CreatePortNode(const std::shared_ptr<Node::NodeImpl>& impl);
         } // namespace detail
     } // namespace GenApi
 } // namespace Ostrel
