@@ -121,7 +121,7 @@ namespace Ostrel
 
             ERepresentation SwissKnifeImpl::GetRepresentation()
             {
-                return m_representation == _UndefinedRepresentation ? PureNumber : m_representation;
+                return RepresentationFrom(m_representation, nullptr);
             }
 
             std::string SwissKnifeImpl::ToString(bool verify, bool ignoreCache)
@@ -249,11 +249,7 @@ namespace Ostrel
                 {
                     double lo, hi;
                     Bounds(lo, hi);
-                    if (!(value >= lo && value <= hi))
-                        Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
-                            "value " + FloatToText(value, fnAutomatic, 6) + " is outside " + FloatToText(lo, fnAutomatic, 6) + " to " +
-                                FloatToText(hi, fnAutomatic, 6),
-                            __func__);
+                    RequireInRange(value, lo, hi, __func__);
                 }
                 const double raw = To(value, false);
                 if (m_pValue->IsFloatValued())
@@ -352,9 +348,7 @@ namespace Ostrel
                 if (verify)
                 {
                     const int64_t lo = GetIntMin(), hi = GetIntMax();
-                    if (value < lo || value > hi)
-                        Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
-                            "value " + std::to_string(value) + " is outside " + std::to_string(lo) + " to " + std::to_string(hi), __func__);
+                    RequireInRange(value, lo, hi, __func__);
                 }
                 const int64_t raw = m_to.EvaluateInt(*this, false, value);
                 if (m_pValue->IsFloatValued())
@@ -382,10 +376,7 @@ namespace Ostrel
             ERepresentation ConverterImpl::GetRepresentation()
             {
                 DepthGuard depth(*this);
-                if (m_representation == _UndefinedRepresentation && m_pValue->GetKind() != Kind::Enumeration &&
-                    m_pValue->GetKind() != Kind::Boolean)
-                    return m_pValue->GetRepresentation();
-                return m_representation == _UndefinedRepresentation ? PureNumber : m_representation;
+                return RepresentationFrom(m_representation, m_pValue);
             }
 
             std::string ConverterImpl::ToString(bool verify, bool ignoreCache)
@@ -399,16 +390,10 @@ namespace Ostrel
             {
                 if (m_kind == Kind::IntConverter)
                 {
-                    int64_t value;
-                    if (!TextToInteger(text, value))
-                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not an integer", __func__);
-                    SetInt(value, verify);
+                    SetInt(IntegerFromText(text, __func__), verify);
                     return;
                 }
-                double value;
-                if (!TextToFloat(text, value))
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not a number", __func__);
-                SetFloat(value, verify);
+                SetFloat(FloatFromText(text, __func__), verify);
             }
         } // namespace detail
     } // namespace GenApi

@@ -6,6 +6,7 @@
 
 #include "OstrelGenApi/EnumClasses.h"
 #include "genapi/NodeMapImpl.h"
+#include "genapi/NumberText.h"
 
 namespace Ostrel
 {
@@ -502,6 +503,47 @@ namespace Ostrel
             if (op.node != nullptr)
                 return op.node->ReadAsFloat(ignoreCache);
             return op.d;
+        }
+
+        void Node::NodeImpl::RequireInRange(int64_t value, int64_t lo, int64_t hi, const char* func) const
+        {
+            if (value < lo || value > hi)
+                Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                    "value " + std::to_string(value) + " is outside " + std::to_string(lo) + " to " + std::to_string(hi), func);
+        }
+
+        void Node::NodeImpl::RequireInRange(double value, double lo, double hi, const char* func) const
+        {
+            if (!(value >= lo && value <= hi))
+                Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                    "value " + detail::FloatToText(value, fnAutomatic, 6) + " is outside " + detail::FloatToText(lo, fnAutomatic, 6) +
+                        " to " + detail::FloatToText(hi, fnAutomatic, 6),
+                    func);
+        }
+
+        int64_t Node::NodeImpl::IntegerFromText(const std::string& text, const char* func) const
+        {
+            int64_t value;
+            if (!detail::TextToInteger(text, value))
+                Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not an integer", func);
+            return value;
+        }
+
+        double Node::NodeImpl::FloatFromText(const std::string& text, const char* func) const
+        {
+            double value;
+            if (!detail::TextToFloat(text, value))
+                Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not a number", func);
+            return value;
+        }
+
+        ERepresentation Node::NodeImpl::RepresentationFrom(ERepresentation own, NodeImpl* source)
+        {
+            if (own != _UndefinedRepresentation)
+                return own;
+            if (source != nullptr && source->GetKind() != Kind::Enumeration && source->GetKind() != Kind::Boolean)
+                return source->GetRepresentation();
+            return PureNumber;
         }
 
         // ---------------------------------------------------------------- defaults

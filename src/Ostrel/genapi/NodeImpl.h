@@ -252,6 +252,17 @@ namespace Ostrel
             void AfterWrite();
             int64_t EvalInt(const detail::Operand& op, bool ignoreCache);
             double EvalFloat(const detail::Operand& op, bool ignoreCache);
+            /** Refuses a value outside lo to hi (a write that verifies). */
+            void RequireInRange(int64_t value, int64_t lo, int64_t hi, const char* func) const;
+            void RequireInRange(double value, double lo, double hi, const char* func) const;
+            /** The number a text gives (FromString); fails when the text is not one. */
+            int64_t IntegerFromText(const std::string& text, const char* func) const;
+            double FloatFromText(const std::string& text, const char* func) const;
+            /**
+             * The representation the element gives, else that of the node the value comes from
+             * (source, may be null; enumerations and booleans have none), else PureNumber.
+             */
+            static ERepresentation RepresentationFrom(ERepresentation own, NodeImpl* source);
 
             detail::NodeMapImpl* m_pMap;
             Node* m_pPublic = nullptr;

@@ -395,9 +395,7 @@ namespace Ostrel
                 if (verify)
                 {
                     const int64_t lo = GetIntMin(), hi = GetIntMax();
-                    if (value < lo || value > hi)
-                        Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
-                            "value " + std::to_string(value) + " is outside " + std::to_string(lo) + " to " + std::to_string(hi), __func__);
+                    RequireInRange(value, lo, hi, __func__);
                 }
                 const int64_t len = m_length.i;
                 uint8_t bytes[8] = {0};
@@ -441,7 +439,7 @@ namespace Ostrel
 
             ERepresentation IntRegImpl::GetRepresentation()
             {
-                return m_representation == _UndefinedRepresentation ? PureNumber : m_representation;
+                return RepresentationFrom(m_representation, nullptr);
             }
 
             std::string IntRegImpl::ToString(bool verify, bool ignoreCache)
@@ -451,10 +449,7 @@ namespace Ostrel
 
             void IntRegImpl::FromString(const std::string& text, bool verify)
             {
-                int64_t value;
-                if (!TextToInteger(text, value))
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not an integer", __func__);
-                SetInt(value, verify);
+                SetInt(IntegerFromText(text, __func__), verify);
             }
 
             // ------------------------------------------------------------ FloatReg
@@ -530,7 +525,7 @@ namespace Ostrel
 
             ERepresentation FloatRegImpl::GetRepresentation()
             {
-                return m_representation == _UndefinedRepresentation ? PureNumber : m_representation;
+                return RepresentationFrom(m_representation, nullptr);
             }
 
             std::string FloatRegImpl::ToString(bool verify, bool ignoreCache)
@@ -540,10 +535,7 @@ namespace Ostrel
 
             void FloatRegImpl::FromString(const std::string& text, bool verify)
             {
-                double value;
-                if (!TextToFloat(text, value))
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not a number", __func__);
-                SetFloat(value, verify);
+                SetFloat(FloatFromText(text, __func__), verify);
             }
 
             // ------------------------------------------------------------ StringReg

@@ -259,9 +259,7 @@ namespace Ostrel
                 if (verify)
                 {
                     const int64_t lo = GetIntMin(), hi = GetIntMax();
-                    if (value < lo || value > hi)
-                        Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
-                            "value " + std::to_string(value) + " is outside " + std::to_string(lo) + " to " + std::to_string(hi), __func__);
+                    RequireInRange(value, lo, hi, __func__);
                     const int64_t inc = GetIntInc();
                     if (GetIntIncMode() == listIncrement)
                     {
@@ -358,12 +356,9 @@ namespace Ostrel
             ERepresentation IntegerImpl::GetRepresentation()
             {
                 DepthGuard depth(*this);
-                if (m_representation != _UndefinedRepresentation)
-                    return m_representation;
-                if (m_source.value.node != nullptr && !m_source.value.node->IsFloatValued() &&
-                    m_source.value.node->GetKind() != Kind::Enumeration && m_source.value.node->GetKind() != Kind::Boolean)
-                    return m_source.value.node->GetRepresentation();
-                return PureNumber;
+                // A float's representation does not carry over to an integer.
+                NodeImpl* source = m_source.value.node;
+                return RepresentationFrom(m_representation, source != nullptr && !source->IsFloatValued() ? source : nullptr);
             }
 
             std::string IntegerImpl::GetUnit() const
@@ -378,10 +373,7 @@ namespace Ostrel
 
             void IntegerImpl::FromString(const std::string& text, bool verify)
             {
-                int64_t value;
-                if (!TextToInteger(text, value))
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not an integer", __func__);
-                SetInt(value, verify);
+                SetInt(IntegerFromText(text, __func__), verify);
             }
 
             // ------------------------------------------------------------ Float
@@ -460,11 +452,7 @@ namespace Ostrel
                 if (verify)
                 {
                     const double lo = GetFloatMin(), hi = GetFloatMax();
-                    if (!(value >= lo && value <= hi))
-                        Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
-                            "value " + FloatToText(value, fnAutomatic, 6) + " is outside " + FloatToText(lo, fnAutomatic, 6) + " to " +
-                                FloatToText(hi, fnAutomatic, 6),
-                            __func__);
+                    RequireInRange(value, lo, hi, __func__);
                 }
                 const Operand* constant = nullptr;
                 NodeImpl* node = m_source.Current(*this, &constant);
@@ -554,10 +542,7 @@ namespace Ostrel
             ERepresentation FloatImpl::GetRepresentation()
             {
                 DepthGuard depth(*this);
-                if (m_representation == _UndefinedRepresentation && m_source.value.node != nullptr &&
-                    m_source.value.node->GetKind() != Kind::Enumeration && m_source.value.node->GetKind() != Kind::Boolean)
-                    return m_source.value.node->GetRepresentation();
-                return m_representation == _UndefinedRepresentation ? PureNumber : m_representation;
+                return RepresentationFrom(m_representation, m_source.value.node);
             }
 
             std::string FloatImpl::GetUnit() const
@@ -572,10 +557,7 @@ namespace Ostrel
 
             void FloatImpl::FromString(const std::string& text, bool verify)
             {
-                double value;
-                if (!TextToFloat(text, value))
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not a number", __func__);
-                SetFloat(value, verify);
+                SetFloat(FloatFromText(text, __func__), verify);
             }
 
             // ------------------------------------------------------------ Boolean
