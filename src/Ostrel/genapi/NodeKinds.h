@@ -210,6 +210,13 @@ namespace Ostrel
                 bool Configure(NodeLoader& loader, NodeImpl& owner, pugi::xml_node element, bool floatValued);
                 /** The node the value currently comes from, or null for a constant. */
                 NodeImpl* Current(NodeImpl& owner, const Operand** constant);
+                /**
+                 * The node a write goes to, or null when the value is the owner's own (Value);
+                 * refuses to write a selected indexed value that is a constant.
+                 */
+                NodeImpl* WriteTarget(NodeImpl& owner, const char* func);
+                /** The register without a connected port behind the value, if any (for messages). */
+                const NodeImpl* UnconnectedRegister(const NodeImpl& owner) const;
                 bool IsLocal() const { return value.present && value.node == nullptr && index == nullptr; }
             };
 
@@ -235,7 +242,7 @@ namespace Ostrel
                 std::string GetUnit() const override;
                 std::string ToString(bool verify, bool ignoreCache) override;
                 void FromString(const std::string& text, bool verify) override;
-                const NodeImpl* UnconnectedRegister() const override;
+                const NodeImpl* UnconnectedRegister() const override { return m_source.UnconnectedRegister(*this); }
 
               protected:
                 EAccessMode OwnAccessMode() override;
@@ -278,7 +285,7 @@ namespace Ostrel
                 std::string GetUnit() const override;
                 std::string ToString(bool verify, bool ignoreCache) override;
                 void FromString(const std::string& text, bool verify) override;
-                const NodeImpl* UnconnectedRegister() const override;
+                const NodeImpl* UnconnectedRegister() const override { return m_source.UnconnectedRegister(*this); }
 
               protected:
                 EAccessMode OwnAccessMode() override;
@@ -423,7 +430,7 @@ namespace Ostrel
                 int64_t GetInt(bool verify, bool ignoreCache) override;
                 std::string ToString(bool verify, bool ignoreCache) override;
                 void FromString(const std::string& text, bool verify) override;
-                const NodeImpl* UnconnectedRegister() const override;
+                const NodeImpl* UnconnectedRegister() const override { return m_source.UnconnectedRegister(*this); }
 
               protected:
                 EAccessMode OwnAccessMode() override;
@@ -445,7 +452,7 @@ namespace Ostrel
                 bool IsDone(bool verify) override;
                 std::string ToString(bool verify, bool ignoreCache) override;
                 void FromString(const std::string& text, bool verify) override;
-                const NodeImpl* UnconnectedRegister() const override;
+                const NodeImpl* UnconnectedRegister() const override { return m_source.UnconnectedRegister(*this); }
 
               protected:
                 EAccessMode OwnAccessMode() override;
@@ -475,7 +482,7 @@ namespace Ostrel
                 NodeImpl* GetCurrentEntry(bool verify, bool ignoreCache) override;
                 std::string ToString(bool verify, bool ignoreCache) override;
                 void FromString(const std::string& text, bool verify) override;
-                const NodeImpl* UnconnectedRegister() const override;
+                const NodeImpl* UnconnectedRegister() const override { return m_source.UnconnectedRegister(*this); }
                 void AddEntry(EnumEntryImpl* entry) { m_entries.push_back(entry); }
 
               protected:

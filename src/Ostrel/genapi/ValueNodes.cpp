@@ -14,18 +14,6 @@ namespace Ostrel
     {
         namespace detail
         {
-            namespace
-            {
-                const NodeImpl* FirstUnconnected(std::initializer_list<const NodeImpl*> nodes)
-                {
-                    for (const NodeImpl* n : nodes)
-                        if (n != nullptr)
-                            if (const NodeImpl* r = n->UnconnectedRegister())
-                                return r;
-                    return nullptr;
-                }
-            } // namespace
-
             // ------------------------------------------------------------ ValueSource
 
             bool ValueSource::Configure(NodeLoader& loader, NodeImpl& owner, pugi::xml_node el, bool floatValued)
@@ -83,6 +71,25 @@ namespace Ostrel
                 if (!value.present)
                     owner.Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "has neither Value nor pValue", __func__);
                 *constant = &value;
+                return nullptr;
+            }
+
+            NodeImpl* ValueSource::WriteTarget(NodeImpl& owner, const char* func)
+            {
+                const Operand* constant = nullptr;
+                NodeImpl* node = Current(owner, &constant);
+                if (node == nullptr && !IsLocal())
+                    owner.Fail(OSTREL_ERR_GENICAM_ACCESS, "the selected indexed value is a constant and cannot be written", func);
+                return node;
+            }
+
+            const NodeImpl* ValueSource::UnconnectedRegister(const NodeImpl& owner) const
+            {
+                DepthGuard depth(owner);
+                for (const NodeImpl* n : {value.node, index})
+                    if (n != nullptr)
+                        if (const NodeImpl* r = n->UnconnectedRegister())
+                            return r;
                 return nullptr;
             }
 
@@ -222,12 +229,6 @@ namespace Ostrel
                 return BoundsAccess(SourceAccess(m_source, *this), {m_min.node, m_max.node, m_inc.node});
             }
 
-            const NodeImpl* IntegerImpl::UnconnectedRegister() const
-            {
-                DepthGuard depth(*this);
-                return FirstUnconnected({m_source.value.node, m_source.index});
-            }
-
             int64_t IntegerImpl::GetInt(bool verify, bool ignoreCache)
             {
                 if (m_valid && !ignoreCache && !verify)
@@ -272,19 +273,15 @@ namespace Ostrel
                                 std::to_string(lo),
                             __func__);
                 }
-                const Operand* constant = nullptr;
-                NodeImpl* node = m_source.Current(*this, &constant);
-                if (node != nullptr)
+                if (NodeImpl* node = m_source.WriteTarget(*this, __func__))
                 {
                     if (node->IsFloatValued())
                         node->SetFloat(static_cast<double>(value), verify);
                     else
                         node->SetInt(value, verify);
                 }
-                else if (m_source.IsLocal())
-                    m_source.value.i = value;
                 else
-                    Fail(OSTREL_ERR_GENICAM_ACCESS, "the selected indexed value is a constant and cannot be written", __func__);
+                    m_source.value.i = value;
                 for (NodeImpl* copy : m_source.copies)
                     copy->SetInt(value, false);
                 m_valid = false;
@@ -420,12 +417,6 @@ namespace Ostrel
                 return BoundsAccess(SourceAccess(m_source, *this), {m_min.node, m_max.node, m_inc.node});
             }
 
-            const NodeImpl* FloatImpl::UnconnectedRegister() const
-            {
-                DepthGuard depth(*this);
-                return FirstUnconnected({m_source.value.node, m_source.index});
-            }
-
             double FloatImpl::GetFloat(bool verify, bool ignoreCache)
             {
                 if (m_valid && !ignoreCache && !verify)
@@ -454,19 +445,15 @@ namespace Ostrel
                     const double lo = GetFloatMin(), hi = GetFloatMax();
                     RequireInRange(value, lo, hi, __func__);
                 }
-                const Operand* constant = nullptr;
-                NodeImpl* node = m_source.Current(*this, &constant);
-                if (node != nullptr)
+                if (NodeImpl* node = m_source.WriteTarget(*this, __func__))
                 {
                     if (node->IsFloatValued())
                         node->SetFloat(value, verify);
                     else
                         node->SetInt(static_cast<int64_t>(std::llround(value)), verify);
                 }
-                else if (m_source.IsLocal())
-                    m_source.value.d = value;
                 else
-                    Fail(OSTREL_ERR_GENICAM_ACCESS, "the selected indexed value is a constant and cannot be written", __func__);
+                    m_source.value.d = value;
                 for (NodeImpl* copy : m_source.copies)
                     copy->SetFloat(value, false);
                 m_valid = false;
@@ -593,12 +580,6 @@ namespace Ostrel
                 return SourceAccess(m_source, *this);
             }
 
-            const NodeImpl* BooleanImpl::UnconnectedRegister() const
-            {
-                DepthGuard depth(*this);
-                return FirstUnconnected({m_source.value.node, m_source.index});
-            }
-
             bool BooleanImpl::GetBool(bool verify, bool ignoreCache)
             {
                 ValueBusyGuard busy(*this);
@@ -627,15 +608,11 @@ namespace Ostrel
             {
                 ValueBusyGuard busy(*this);
                 CheckWritable(__func__);
-                const Operand* constant = nullptr;
-                NodeImpl* node = m_source.Current(*this, &constant);
                 const int64_t raw = value ? m_onValue : m_offValue;
-                if (node != nullptr)
+                if (NodeImpl* node = m_source.WriteTarget(*this, __func__))
                     node->SetInt(raw, verify);
-                else if (m_source.IsLocal())
-                    m_source.value.i = value ? 1 : 0;
                 else
-                    Fail(OSTREL_ERR_GENICAM_ACCESS, "the selected indexed value is a constant and cannot be written", __func__);
+                    m_source.value.i = value ? 1 : 0;
                 for (NodeImpl* copy : m_source.copies)
                     copy->SetInt(raw, false);
                 AfterWrite();
@@ -675,12 +652,6 @@ namespace Ostrel
                 if (m_commandValue.IsNode() && !IsReadable(m_commandValue.node->GetAccessMode()) && IsWritable(mode))
                     return NA;
                 return mode;
-            }
-
-            const NodeImpl* CommandImpl::UnconnectedRegister() const
-            {
-                DepthGuard depth(*this);
-                return FirstUnconnected({m_source.value.node, m_source.index});
             }
 
             void CommandImpl::Execute(bool verify)
@@ -778,12 +749,6 @@ namespace Ostrel
                 return mode;
             }
 
-            const NodeImpl* EnumerationImpl::UnconnectedRegister() const
-            {
-                DepthGuard depth(*this);
-                return FirstUnconnected({m_source.value.node, m_source.index});
-            }
-
             int64_t EnumerationImpl::GetInt(bool verify, bool ignoreCache)
             {
                 if (m_valid && !ignoreCache && !verify)
@@ -812,14 +777,10 @@ namespace Ostrel
                     Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "no entry has the value " + std::to_string(value), __func__);
                 if (verify && !IsAvailable(entry->GetAccessMode()))
                     Fail(OSTREL_ERR_GENICAM_ACCESS, "entry '" + entry->GetSymbolic() + "' is not available", __func__);
-                const Operand* constant = nullptr;
-                NodeImpl* node = m_source.Current(*this, &constant);
-                if (node != nullptr)
+                if (NodeImpl* node = m_source.WriteTarget(*this, __func__))
                     node->SetInt(value, verify);
-                else if (m_source.IsLocal())
-                    m_source.value.i = value;
                 else
-                    Fail(OSTREL_ERR_GENICAM_ACCESS, "the selected indexed value is a constant and cannot be written", __func__);
+                    m_source.value.i = value;
                 for (NodeImpl* copy : m_source.copies)
                     copy->SetInt(value, false);
                 m_valid = false;
