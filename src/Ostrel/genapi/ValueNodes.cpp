@@ -187,6 +187,18 @@ namespace Ostrel
 
             // ------------------------------------------------------------ Integer
 
+            namespace
+            {
+                // Without bounds of its own an Integer has those of the single node its value
+                // comes from, when that is an integer: a float, an enumeration or a boolean has
+                // no integer bounds or increment to give.
+                NodeImpl* IntegerBoundsSource(const ValueSource& source)
+                {
+                    NodeImpl* node = source.index == nullptr ? source.value.node : nullptr;
+                    return node != nullptr && node->GetPrincipalInterfaceType() == intfIInteger ? node : nullptr;
+                }
+            } // namespace
+
             bool IntegerImpl::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
             {
                 if (m_source.Configure(loader, *this, el, false))
@@ -295,8 +307,8 @@ namespace Ostrel
                 int64_t lo = INT64_MIN;
                 if (m_min.present)
                     lo = EvalInt(m_min, false);
-                else if (m_source.value.node != nullptr && m_source.index == nullptr)
-                    lo = m_source.value.node->GetIntMin();
+                else if (NodeImpl* source = IntegerBoundsSource(m_source))
+                    lo = source->GetIntMin();
                 return std::max(lo, m_imposedMin);
             }
 
@@ -307,8 +319,8 @@ namespace Ostrel
                 int64_t hi = INT64_MAX;
                 if (m_max.present)
                     hi = EvalInt(m_max, false);
-                else if (m_source.value.node != nullptr && m_source.index == nullptr)
-                    hi = m_source.value.node->GetIntMax();
+                else if (NodeImpl* source = IntegerBoundsSource(m_source))
+                    hi = source->GetIntMax();
                 return std::min(hi, m_imposedMax);
             }
 
@@ -318,8 +330,9 @@ namespace Ostrel
                 CheckBoundsAccess(__func__);
                 if (m_inc.present)
                     return EvalInt(m_inc, false); // reported as the device gives it, even when not positive
-                if (m_source.value.node != nullptr && m_source.index == nullptr && !m_min.present && !m_max.present)
-                    return m_source.value.node->GetIntInc();
+                NodeImpl* source = IntegerBoundsSource(m_source);
+                if (source != nullptr && !m_min.present && !m_max.present)
+                    return source->GetIntInc();
                 return 1;
             }
 
