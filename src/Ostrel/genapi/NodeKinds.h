@@ -5,6 +5,7 @@
 // RegisterBase (address, length, port, byte cache), the formula kinds share FormulaBinding.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -220,88 +221,117 @@ namespace Ostrel
                 bool IsLocal() const { return value.present && value.node == nullptr && index == nullptr; }
             };
 
-            /** Integer. */
-            class IntegerImpl : public NodeImpl
+            /**
+             * What Integer (T = int64_t) and Float (T = double) share: the value source, the
+             * bounds and increment (constants or nodes), the list of valid values, the imposed
+             * bounds, Representation and Unit, and the cached value. What differs between the
+             * two (increments, the checks of a write, text) stays in IntegerImpl and FloatImpl.
+             */
+            template <class T>
+            class NumberImpl : public NodeImpl
             {
               public:
-                using NodeImpl::NodeImpl;
-                EInterfaceType GetPrincipalInterfaceType() const override { return intfIInteger; }
+                NumberImpl(NodeMapImpl& map, std::string name, Kind kind) : NodeImpl(map, std::move(name), kind) {}
                 bool ConfigureElement(NodeLoader& loader, pugi::xml_node element) override;
                 void InvalidateOwn() override;
                 bool IsValueCacheValid() const override { return m_valid; }
-                int64_t GetInt(bool verify, bool ignoreCache) override;
-                void SetInt(int64_t value, bool verify) override;
-                int64_t GetIntMin() override;
-                int64_t GetIntMax() override;
-                int64_t GetIntInc() override;
-                EIncMode GetIntIncMode() override;
-                std::vector<int64_t> GetIntValidValues(bool bounded) override;
-                void ImposeIntMin(int64_t value) override;
-                void ImposeIntMax(int64_t value) override;
-                ERepresentation GetRepresentation() override;
-                std::string GetUnit() const override;
-                std::string ToString(bool verify, bool ignoreCache) override;
-                void FromString(const std::string& text, bool verify) override;
+                std::string GetUnit() const override { return m_unit; }
                 const NodeImpl* UnconnectedRegister() const override { return m_source.UnconnectedRegister(*this); }
 
               protected:
-                EAccessMode OwnAccessMode() override;
+                /** The value: from the cache when it may be (the hot path, kept inline), else read. */
+                T Get(bool verify, bool ignoreCache, const char* func)
+                {
+                    if (m_valid && !ignoreCache && !verify)
+                        return m_cached;
+                    return Read(verify, ignoreCache, func);
+                }
+                /** Reads the value from its source, checks it when verify is set and caches it when allowed. */
+                T Read(bool verify, bool ignoreCache, const char* func);
+                /** Refuses a value read outside the bounds; the integer and the float message differ. */
+                void CheckRead(T value, const char* func);
+                /** Writes a value that passed the checks to its node (or keeps it) and on to the copies. */
+                void Put(T value, bool verify, const char* func);
+                /** Min or pMin, else the minimum of BoundsSource(), within the imposed minimum. */
+                T LowerBound(const char* func);
+                /** Max or pMax, else the maximum of BoundsSource(), within the imposed maximum. */
+                T UpperBound(const char* func);
+                /** The single node the value comes from, when its bounds apply to this node. */
+                NodeImpl* BoundsSource() const;
+                /** The valid values from lo to hi. */
+                std::vector<T> ValidValuesWithin(T lo, T hi) const;
 
-              private:
                 ValueSource m_source;
                 Operand m_min, m_max, m_inc;
-                std::vector<int64_t> m_validValues;
-                int64_t m_imposedMin = INT64_MIN;
-                int64_t m_imposedMax = INT64_MAX;
+                std::vector<T> m_validValues;
+                T m_imposedMin = std::numeric_limits<T>::lowest();
+                T m_imposedMax = std::numeric_limits<T>::max();
                 ERepresentation m_representation = _UndefinedRepresentation;
                 std::string m_unit;
-                int64_t m_cached = 0;
+                T m_cached = 0;
                 bool m_valid = false;
             };
 
-            /** Float. */
-            class FloatImpl : public NodeImpl
+            template <>
+            void NumberImpl<int64_t>::CheckRead(int64_t value, const char* func);
+            template <>
+            void NumberImpl<double>::CheckRead(double value, const char* func);
+            extern template class NumberImpl<int64_t>;
+            extern template class NumberImpl<double>;
+
+            /** Integer. */
+            class IntegerImpl : public NumberImpl<int64_t>
             {
               public:
-                using NodeImpl::NodeImpl;
+                using NumberImpl::NumberImpl;
+                EInterfaceType GetPrincipalInterfaceType() const override { return intfIInteger; }
+                int64_t GetInt(bool verify, bool ignoreCache) override { return Get(verify, ignoreCache, __func__); }
+                void SetInt(int64_t value, bool verify) override;
+                int64_t GetIntMin() override { return LowerBound(__func__); }
+                int64_t GetIntMax() override { return UpperBound(__func__); }
+                int64_t GetIntInc() override;
+                EIncMode GetIntIncMode() override;
+                std::vector<int64_t> GetIntValidValues(bool bounded) override;
+                void ImposeIntMin(int64_t value) override { m_imposedMin = value; }
+                void ImposeIntMax(int64_t value) override { m_imposedMax = value; }
+                ERepresentation GetRepresentation() override;
+                std::string ToString(bool verify, bool ignoreCache) override;
+                void FromString(const std::string& text, bool verify) override;
+
+              protected:
+                EAccessMode OwnAccessMode() override;
+            };
+
+            /** Float. */
+            class FloatImpl : public NumberImpl<double>
+            {
+              public:
+                using NumberImpl::NumberImpl;
                 EInterfaceType GetPrincipalInterfaceType() const override { return intfIFloat; }
                 bool ConfigureElement(NodeLoader& loader, pugi::xml_node element) override;
                 bool IsFloatValued() const override { return true; }
-                void InvalidateOwn() override;
-                bool IsValueCacheValid() const override { return m_valid; }
-                double GetFloat(bool verify, bool ignoreCache) override;
+                double GetFloat(bool verify, bool ignoreCache) override { return Get(verify, ignoreCache, __func__); }
                 void SetFloat(double value, bool verify) override;
-                double GetFloatMin() override;
-                double GetFloatMax() override;
-                bool HasFloatInc() override;
+                double GetFloatMin() override { return LowerBound(__func__); }
+                double GetFloatMax() override { return UpperBound(__func__); }
+                bool HasFloatInc() override { return m_inc.present; }
                 double GetFloatInc() override;
                 EIncMode GetFloatIncMode() override;
                 std::vector<double> GetFloatValidValues(bool bounded) override;
                 EDisplayNotation GetDisplayNotation() const override { return m_notation; }
                 int64_t GetDisplayPrecision() const override { return m_precision; }
-                void ImposeFloatMin(double value) override;
-                void ImposeFloatMax(double value) override;
+                void ImposeFloatMin(double value) override { m_imposedMin = value; }
+                void ImposeFloatMax(double value) override { m_imposedMax = value; }
                 ERepresentation GetRepresentation() override;
-                std::string GetUnit() const override;
                 std::string ToString(bool verify, bool ignoreCache) override;
                 void FromString(const std::string& text, bool verify) override;
-                const NodeImpl* UnconnectedRegister() const override { return m_source.UnconnectedRegister(*this); }
 
               protected:
                 EAccessMode OwnAccessMode() override;
 
               private:
-                ValueSource m_source;
-                Operand m_min, m_max, m_inc;
-                std::vector<double> m_validValues;
-                double m_imposedMin = -1.7976931348623157e308;
-                double m_imposedMax = 1.7976931348623157e308;
-                ERepresentation m_representation = _UndefinedRepresentation;
                 EDisplayNotation m_notation = fnAutomatic;
                 int64_t m_precision = 6;
-                std::string m_unit;
-                double m_cached = 0.0;
-                bool m_valid = false;
             };
 
             /** IntSwissKnife and SwissKnife: a read-only formula. */

@@ -185,84 +185,194 @@ namespace Ostrel
                 out.insert(out.end(), m_features.begin(), m_features.end());
             }
 
-            // ------------------------------------------------------------ Integer
+            // ------------------------------------------------------------ Integer and Float
 
             namespace
             {
-                // Without bounds of its own an Integer has those of the single node its value
-                // comes from, when that is an integer: a float, an enumeration or a boolean has
-                // no integer bounds or increment to give.
-                NodeImpl* IntegerBoundsSource(const ValueSource& source)
+                // How the code that Integer and Float share reaches numbers of its type.
+                template <class T>
+                struct Numbers;
+
+                template <>
+                struct Numbers<int64_t>
                 {
-                    NodeImpl* node = source.index == nullptr ? source.value.node : nullptr;
-                    return node != nullptr && node->GetPrincipalInterfaceType() == intfIInteger ? node : nullptr;
+                    static constexpr bool kFloat = false;
+                    static int64_t Of(const Operand& op) { return op.i; }
+                    static int64_t& Of(Operand& op) { return op.i; }
+                    static int64_t Read(NodeImpl& node, bool ignoreCache) { return node.ReadAsInt(ignoreCache); }
+                    static int64_t Min(NodeImpl& node) { return node.GetIntMin(); }
+                    static int64_t Max(NodeImpl& node) { return node.GetIntMax(); }
+                    // A float, an enumeration or a boolean has no integer bounds to give.
+                    static bool GivesBounds(const NodeImpl& node) { return node.GetPrincipalInterfaceType() == intfIInteger; }
+                    static bool FromText(const std::string& text, int64_t& value) { return TextToInteger(text, value); }
+                    static void Write(NodeImpl& node, int64_t value, bool verify)
+                    {
+                        if (node.IsFloatValued())
+                            node.SetFloat(static_cast<double>(value), verify);
+                        else
+                            node.SetInt(value, verify);
+                    }
+                    static void Copy(NodeImpl& node, int64_t value) { node.SetInt(value, false); }
+                };
+
+                template <>
+                struct Numbers<double>
+                {
+                    static constexpr bool kFloat = true;
+                    static double Of(const Operand& op) { return op.d; }
+                    static double& Of(Operand& op) { return op.d; }
+                    static double Read(NodeImpl& node, bool ignoreCache) { return node.ReadAsFloat(ignoreCache); }
+                    static double Min(NodeImpl& node) { return node.GetFloatMin(); }
+                    static double Max(NodeImpl& node) { return node.GetFloatMax(); }
+                    static bool GivesBounds(const NodeImpl& node) { return node.IsFloatValued(); }
+                    static bool FromText(const std::string& text, double& value) { return TextToFloat(text, value); }
+                    // A float written to an integer node is rounded to the nearest integer.
+                    static void Write(NodeImpl& node, double value, bool verify)
+                    {
+                        if (node.IsFloatValued())
+                            node.SetFloat(value, verify);
+                        else
+                            node.SetInt(static_cast<int64_t>(std::llround(value)), verify);
+                    }
+                    static void Copy(NodeImpl& node, double value) { node.SetFloat(value, false); }
+                };
+
+                template <class T>
+                T Evaluate(const Operand& op)
+                {
+                    return op.node != nullptr ? Numbers<T>::Read(*op.node, false) : Numbers<T>::Of(op);
                 }
             } // namespace
 
-            bool IntegerImpl::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
+            template <class T>
+            bool NumberImpl<T>::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
             {
-                if (m_source.Configure(loader, *this, el, false))
+                constexpr bool floatValued = Numbers<T>::kFloat;
+                if (m_source.Configure(loader, *this, el, floatValued))
                     return true;
-                if (loader.ReadOperand(*this, el, "Min", false, m_min) || loader.ReadOperand(*this, el, "Max", false, m_max) ||
-                    loader.ReadOperand(*this, el, "Inc", false, m_inc))
+                if (loader.ReadOperand(*this, el, "Min", floatValued, m_min) || loader.ReadOperand(*this, el, "Max", floatValued, m_max) ||
+                    loader.ReadOperand(*this, el, "Inc", floatValued, m_inc))
                     return true;
                 if (ReadNumberFormat(*this, el, m_representation, m_unit, __func__))
                     return true;
-                else if (Is(el, "ValidValueSet"))
-                {
-                    std::string set = el.child_value();
-                    size_t pos = 0;
-                    while (pos <= set.size())
-                    {
-                        size_t end = set.find(';', pos);
-                        std::string item = set.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-                        int64_t v;
-                        if (TextToInteger(item, v))
-                            m_validValues.push_back(v);
-                        if (end == std::string::npos)
-                            break;
-                        pos = end + 1;
-                    }
-                }
-                else
+                if (!Is(el, "ValidValueSet"))
                     return false;
+                // Values separated by semicolons; an item that is not a number is passed over.
+                std::string set = el.child_value();
+                size_t pos = 0;
+                while (pos <= set.size())
+                {
+                    size_t end = set.find(';', pos);
+                    T v;
+                    if (Numbers<T>::FromText(set.substr(pos, end == std::string::npos ? std::string::npos : end - pos), v))
+                        m_validValues.push_back(v);
+                    if (end == std::string::npos)
+                        break;
+                    pos = end + 1;
+                }
                 return true;
             }
 
-            void IntegerImpl::InvalidateOwn()
+            template <class T>
+            void NumberImpl<T>::InvalidateOwn()
             {
                 NodeImpl::InvalidateOwn();
                 m_valid = false;
             }
 
-            EAccessMode IntegerImpl::OwnAccessMode()
+            template <class T>
+            T NumberImpl<T>::Read(bool verify, bool ignoreCache, const char* func)
             {
-                DepthGuard depth(*this);
-                return BoundsAccess(SourceAccess(m_source, *this), {m_min.node, m_max.node, m_inc.node});
-            }
-
-            int64_t IntegerImpl::GetInt(bool verify, bool ignoreCache)
-            {
-                if (m_valid && !ignoreCache && !verify)
-                    return m_cached;
                 ValueBusyGuard busy(*this);
-                CheckReadable(__func__);
+                CheckReadable(func);
                 const Operand* constant = nullptr;
                 NodeImpl* node = m_source.Current(*this, &constant);
-                const int64_t value = node ? node->ReadAsInt(ignoreCache) : constant->i;
+                const T value = node ? Numbers<T>::Read(*node, ignoreCache) : Numbers<T>::Of(*constant);
                 if (verify)
-                {
-                    const int64_t lo = GetIntMin(), hi = GetIntMax();
-                    if (value < lo || value > hi)
-                        Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
-                            "value " + std::to_string(value) + " read is outside " + std::to_string(lo) + " to " + std::to_string(hi), __func__);
-                }
+                    CheckRead(value, func);
                 if (node == nullptr || ValueCacheAllowed())
                 {
                     m_cached = value;
                     m_valid = true;
                 }
                 return value;
+            }
+
+            template <class T>
+            void NumberImpl<T>::Put(T value, bool verify, const char* func)
+            {
+                if (NodeImpl* node = m_source.WriteTarget(*this, func))
+                    Numbers<T>::Write(*node, value, verify);
+                else
+                    Numbers<T>::Of(m_source.value) = value;
+                for (NodeImpl* copy : m_source.copies)
+                    Numbers<T>::Copy(*copy, value);
+                m_valid = false;
+                AfterWrite();
+            }
+
+            template <class T>
+            NodeImpl* NumberImpl<T>::BoundsSource() const
+            {
+                // Without bounds of its own a number has those of the single node (not an
+                // indexed one) its value comes from, when that node has bounds of this type.
+                NodeImpl* node = m_source.index == nullptr ? m_source.value.node : nullptr;
+                return node != nullptr && Numbers<T>::GivesBounds(*node) ? node : nullptr;
+            }
+
+            template <class T>
+            T NumberImpl<T>::LowerBound(const char* func)
+            {
+                DepthGuard depth(*this);
+                CheckBoundsAccess(func);
+                T lo = std::numeric_limits<T>::lowest();
+                if (m_min.present)
+                    lo = Evaluate<T>(m_min);
+                else if (NodeImpl* source = BoundsSource())
+                    lo = Numbers<T>::Min(*source);
+                return std::max(lo, m_imposedMin);
+            }
+
+            template <class T>
+            T NumberImpl<T>::UpperBound(const char* func)
+            {
+                DepthGuard depth(*this);
+                CheckBoundsAccess(func);
+                T hi = std::numeric_limits<T>::max();
+                if (m_max.present)
+                    hi = Evaluate<T>(m_max);
+                else if (NodeImpl* source = BoundsSource())
+                    hi = Numbers<T>::Max(*source);
+                return std::min(hi, m_imposedMax);
+            }
+
+            template <class T>
+            std::vector<T> NumberImpl<T>::ValidValuesWithin(T lo, T hi) const
+            {
+                std::vector<T> out;
+                for (T v : m_validValues)
+                    if (v >= lo && v <= hi)
+                        out.push_back(v);
+                return out;
+            }
+
+            // ------------------------------------------------------------ Integer
+
+            template <>
+            void NumberImpl<int64_t>::CheckRead(int64_t value, const char* func)
+            {
+                const int64_t lo = GetIntMin(), hi = GetIntMax();
+                if (value < lo || value > hi)
+                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                        "value " + std::to_string(value) + " read is outside " + std::to_string(lo) + " to " + std::to_string(hi), func);
+            }
+
+            template class NumberImpl<int64_t>;
+
+            EAccessMode IntegerImpl::OwnAccessMode()
+            {
+                DepthGuard depth(*this);
+                return BoundsAccess(SourceAccess(m_source, *this), {m_min.node, m_max.node, m_inc.node});
             }
 
             void IntegerImpl::SetInt(int64_t value, bool verify)
@@ -285,43 +395,7 @@ namespace Ostrel
                                 std::to_string(lo),
                             __func__);
                 }
-                if (NodeImpl* node = m_source.WriteTarget(*this, __func__))
-                {
-                    if (node->IsFloatValued())
-                        node->SetFloat(static_cast<double>(value), verify);
-                    else
-                        node->SetInt(value, verify);
-                }
-                else
-                    m_source.value.i = value;
-                for (NodeImpl* copy : m_source.copies)
-                    copy->SetInt(value, false);
-                m_valid = false;
-                AfterWrite();
-            }
-
-            int64_t IntegerImpl::GetIntMin()
-            {
-                DepthGuard depth(*this);
-                CheckBoundsAccess(__func__);
-                int64_t lo = INT64_MIN;
-                if (m_min.present)
-                    lo = EvalInt(m_min, false);
-                else if (NodeImpl* source = IntegerBoundsSource(m_source))
-                    lo = source->GetIntMin();
-                return std::max(lo, m_imposedMin);
-            }
-
-            int64_t IntegerImpl::GetIntMax()
-            {
-                DepthGuard depth(*this);
-                CheckBoundsAccess(__func__);
-                int64_t hi = INT64_MAX;
-                if (m_max.present)
-                    hi = EvalInt(m_max, false);
-                else if (NodeImpl* source = IntegerBoundsSource(m_source))
-                    hi = source->GetIntMax();
-                return std::min(hi, m_imposedMax);
+                Put(value, verify, __func__);
             }
 
             int64_t IntegerImpl::GetIntInc()
@@ -330,7 +404,7 @@ namespace Ostrel
                 CheckBoundsAccess(__func__);
                 if (m_inc.present)
                     return EvalInt(m_inc, false); // reported as the device gives it, even when not positive
-                NodeImpl* source = IntegerBoundsSource(m_source);
+                NodeImpl* source = BoundsSource();
                 if (source != nullptr && !m_min.present && !m_max.present)
                     return source->GetIntInc();
                 return 1;
@@ -345,22 +419,8 @@ namespace Ostrel
             {
                 if (!bounded)
                     return m_validValues;
-                std::vector<int64_t> out;
                 const int64_t lo = GetIntMin(), hi = GetIntMax();
-                for (int64_t v : m_validValues)
-                    if (v >= lo && v <= hi)
-                        out.push_back(v);
-                return out;
-            }
-
-            void IntegerImpl::ImposeIntMin(int64_t value)
-            {
-                m_imposedMin = value;
-            }
-
-            void IntegerImpl::ImposeIntMax(int64_t value)
-            {
-                m_imposedMax = value;
+                return ValidValuesWithin(lo, hi);
             }
 
             ERepresentation IntegerImpl::GetRepresentation()
@@ -369,11 +429,6 @@ namespace Ostrel
                 // A float's representation does not carry over to an integer.
                 NodeImpl* source = m_source.value.node;
                 return RepresentationFrom(m_representation, source != nullptr && !source->IsFloatValued() ? source : nullptr);
-            }
-
-            std::string IntegerImpl::GetUnit() const
-            {
-                return m_unit;
             }
 
             std::string IntegerImpl::ToString(bool verify, bool ignoreCache)
@@ -388,65 +443,23 @@ namespace Ostrel
 
             // ------------------------------------------------------------ Float
 
-            bool FloatImpl::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
+            template <>
+            void NumberImpl<double>::CheckRead(double value, const char* func)
             {
-                if (m_source.Configure(loader, *this, el, true))
-                    return true;
-                if (loader.ReadOperand(*this, el, "Min", true, m_min) || loader.ReadOperand(*this, el, "Max", true, m_max) ||
-                    loader.ReadOperand(*this, el, "Inc", true, m_inc))
-                    return true;
-                if (ReadNumberFormat(*this, el, m_representation, m_unit, __func__))
-                    return true;
-                else if (ReadFloatDisplay(loader, *this, el, m_notation, m_precision, __func__))
-                    return true;
-                else if (Is(el, "ValidValueSet"))
-                {
-                    std::string set = el.child_value();
-                    size_t pos = 0;
-                    while (pos <= set.size())
-                    {
-                        size_t end = set.find(';', pos);
-                        double v;
-                        if (TextToFloat(set.substr(pos, end == std::string::npos ? std::string::npos : end - pos), v))
-                            m_validValues.push_back(v);
-                        if (end == std::string::npos)
-                            break;
-                        pos = end + 1;
-                    }
-                }
-                else
-                    return false;
-                return true;
+                if (value < GetFloatMin() || value > GetFloatMax())
+                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + FloatToText(value, fnAutomatic, 6) + " read is outside its range", func);
             }
 
-            void FloatImpl::InvalidateOwn()
+            template class NumberImpl<double>;
+
+            bool FloatImpl::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
             {
-                NodeImpl::InvalidateOwn();
-                m_valid = false;
+                return ReadFloatDisplay(loader, *this, el, m_notation, m_precision, __func__) || NumberImpl::ConfigureElement(loader, el);
             }
 
             EAccessMode FloatImpl::OwnAccessMode()
             {
                 return BoundsAccess(SourceAccess(m_source, *this), {m_min.node, m_max.node, m_inc.node});
-            }
-
-            double FloatImpl::GetFloat(bool verify, bool ignoreCache)
-            {
-                if (m_valid && !ignoreCache && !verify)
-                    return m_cached;
-                ValueBusyGuard busy(*this);
-                CheckReadable(__func__);
-                const Operand* constant = nullptr;
-                NodeImpl* node = m_source.Current(*this, &constant);
-                const double value = node ? node->ReadAsFloat(ignoreCache) : constant->d;
-                if (verify && (value < GetFloatMin() || value > GetFloatMax()))
-                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + FloatToText(value, fnAutomatic, 6) + " read is outside its range", __func__);
-                if (node == nullptr || ValueCacheAllowed())
-                {
-                    m_cached = value;
-                    m_valid = true;
-                }
-                return value;
             }
 
             void FloatImpl::SetFloat(double value, bool verify)
@@ -458,48 +471,7 @@ namespace Ostrel
                     const double lo = GetFloatMin(), hi = GetFloatMax();
                     RequireInRange(value, lo, hi, __func__);
                 }
-                if (NodeImpl* node = m_source.WriteTarget(*this, __func__))
-                {
-                    if (node->IsFloatValued())
-                        node->SetFloat(value, verify);
-                    else
-                        node->SetInt(static_cast<int64_t>(std::llround(value)), verify);
-                }
-                else
-                    m_source.value.d = value;
-                for (NodeImpl* copy : m_source.copies)
-                    copy->SetFloat(value, false);
-                m_valid = false;
-                AfterWrite();
-            }
-
-            double FloatImpl::GetFloatMin()
-            {
-                DepthGuard depth(*this);
-                CheckBoundsAccess(__func__);
-                double lo = -std::numeric_limits<double>::max();
-                if (m_min.present)
-                    lo = EvalFloat(m_min, false);
-                else if (m_source.value.node != nullptr && m_source.index == nullptr && m_source.value.node->IsFloatValued())
-                    lo = m_source.value.node->GetFloatMin();
-                return std::max(lo, m_imposedMin);
-            }
-
-            double FloatImpl::GetFloatMax()
-            {
-                DepthGuard depth(*this);
-                CheckBoundsAccess(__func__);
-                double hi = std::numeric_limits<double>::max();
-                if (m_max.present)
-                    hi = EvalFloat(m_max, false);
-                else if (m_source.value.node != nullptr && m_source.index == nullptr && m_source.value.node->IsFloatValued())
-                    hi = m_source.value.node->GetFloatMax();
-                return std::min(hi, m_imposedMax);
-            }
-
-            bool FloatImpl::HasFloatInc()
-            {
-                return m_inc.present;
+                Put(value, verify, __func__);
             }
 
             double FloatImpl::GetFloatInc()
@@ -521,33 +493,14 @@ namespace Ostrel
             {
                 if (!bounded)
                     return m_validValues;
-                std::vector<double> out;
                 const double lo = GetFloatMin(), hi = GetFloatMax();
-                for (double v : m_validValues)
-                    if (v >= lo && v <= hi)
-                        out.push_back(v);
-                return out;
-            }
-
-            void FloatImpl::ImposeFloatMin(double value)
-            {
-                m_imposedMin = value;
-            }
-
-            void FloatImpl::ImposeFloatMax(double value)
-            {
-                m_imposedMax = value;
+                return ValidValuesWithin(lo, hi);
             }
 
             ERepresentation FloatImpl::GetRepresentation()
             {
                 DepthGuard depth(*this);
                 return RepresentationFrom(m_representation, m_source.value.node);
-            }
-
-            std::string FloatImpl::GetUnit() const
-            {
-                return m_unit;
             }
 
             std::string FloatImpl::ToString(bool verify, bool ignoreCache)
