@@ -505,20 +505,18 @@ namespace Ostrel
             return op.d;
         }
 
-        void Node::NodeImpl::RequireInRange(int64_t value, int64_t lo, int64_t hi, const char* func) const
+        void Node::NodeImpl::FailOutOfRange(int64_t value, int64_t lo, int64_t hi, const char* func) const
         {
-            if (value < lo || value > hi)
-                Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
-                    "value " + std::to_string(value) + " is outside " + std::to_string(lo) + " to " + std::to_string(hi), func);
+            Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                "value " + std::to_string(value) + " is outside " + std::to_string(lo) + " to " + std::to_string(hi), func);
         }
 
-        void Node::NodeImpl::RequireInRange(double value, double lo, double hi, const char* func) const
+        void Node::NodeImpl::FailOutOfRange(double value, double lo, double hi, const char* func) const
         {
-            if (!(value >= lo && value <= hi))
-                Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
-                    "value " + detail::FloatToText(value, fnAutomatic, 6) + " is outside " + detail::FloatToText(lo, fnAutomatic, 6) +
-                        " to " + detail::FloatToText(hi, fnAutomatic, 6),
-                    func);
+            Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                "value " + detail::FloatToText(value, fnAutomatic, 6) + " is outside " + detail::FloatToText(lo, fnAutomatic, 6) + " to " +
+                    detail::FloatToText(hi, fnAutomatic, 6),
+                func);
         }
 
         int64_t Node::NodeImpl::IntegerFromText(const std::string& text, const char* func) const

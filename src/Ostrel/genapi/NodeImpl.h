@@ -252,9 +252,19 @@ namespace Ostrel
             void AfterWrite();
             int64_t EvalInt(const detail::Operand& op, bool ignoreCache);
             double EvalFloat(const detail::Operand& op, bool ignoreCache);
-            /** Refuses a value outside lo to hi (a write that verifies). */
-            void RequireInRange(int64_t value, int64_t lo, int64_t hi, const char* func) const;
-            void RequireInRange(double value, double lo, double hi, const char* func) const;
+            /** Refuses a value outside lo to hi (a write that verifies); inline, as writes are hot. */
+            void RequireInRange(int64_t value, int64_t lo, int64_t hi, const char* func) const
+            {
+                if (value < lo || value > hi)
+                    FailOutOfRange(value, lo, hi, func);
+            }
+            void RequireInRange(double value, double lo, double hi, const char* func) const
+            {
+                if (!(value >= lo && value <= hi))
+                    FailOutOfRange(value, lo, hi, func);
+            }
+            [[noreturn]] void FailOutOfRange(int64_t value, int64_t lo, int64_t hi, const char* func) const;
+            [[noreturn]] void FailOutOfRange(double value, double lo, double hi, const char* func) const;
             /** The number a text gives (FromString); fails when the text is not one. */
             int64_t IntegerFromText(const std::string& text, const char* func) const;
             double FloatFromText(const std::string& text, const char* func) const;

@@ -4,6 +4,7 @@
 // The engine classes of the node kinds. One class per behaviour: the register kinds share
 // RegisterBase (address, length, port, byte cache), the formula kinds share FormulaBinding.
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "genapi/FormulaBinding.h"
 #include "genapi/NodeImpl.h"
+#include "genapi/NumberText.h"
 
 namespace Ostrel
 {
@@ -213,12 +215,69 @@ namespace Ostrel
                 NodeImpl* Current(NodeImpl& owner, const Operand** constant);
                 /**
                  * The node a write goes to, or null when the value is the owner's own (Value);
-                 * refuses to write a selected indexed value that is a constant.
+                 * refuses to write a selected indexed value that is a constant. Inline, as
+                 * writes are hot.
                  */
-                NodeImpl* WriteTarget(NodeImpl& owner, const char* func);
+                NodeImpl* WriteTarget(NodeImpl& owner, const char* func)
+                {
+                    const Operand* constant = nullptr;
+                    NodeImpl* node = Current(owner, &constant);
+                    if (node == nullptr && !IsLocal())
+                        RefuseConstantWrite(owner, func);
+                    return node;
+                }
+                [[noreturn]] static void RefuseConstantWrite(const NodeImpl& owner, const char* func);
                 /** The register without a connected port behind the value, if any (for messages). */
                 const NodeImpl* UnconnectedRegister(const NodeImpl& owner) const;
                 bool IsLocal() const { return value.present && value.node == nullptr && index == nullptr; }
+            };
+
+            /** How the code that Integer and Float share (NumberImpl) reaches numbers of its type. */
+            template <class T>
+            struct NumberTraits;
+
+            template <>
+            struct NumberTraits<int64_t>
+            {
+                static constexpr bool kFloat = false;
+                static int64_t Of(const Operand& op) { return op.i; }
+                static int64_t& Of(Operand& op) { return op.i; }
+                static int64_t Read(NodeImpl& node, bool ignoreCache) { return node.ReadAsInt(ignoreCache); }
+                static int64_t Min(NodeImpl& node) { return node.GetIntMin(); }
+                static int64_t Max(NodeImpl& node) { return node.GetIntMax(); }
+                // A float, an enumeration or a boolean has no integer bounds to give.
+                static bool GivesBounds(const NodeImpl& node) { return node.GetPrincipalInterfaceType() == intfIInteger; }
+                static bool FromText(const std::string& text, int64_t& value) { return TextToInteger(text, value); }
+                static void Write(NodeImpl& node, int64_t value, bool verify)
+                {
+                    if (node.IsFloatValued())
+                        node.SetFloat(static_cast<double>(value), verify);
+                    else
+                        node.SetInt(value, verify);
+                }
+                static void Copy(NodeImpl& node, int64_t value) { node.SetInt(value, false); }
+            };
+
+            template <>
+            struct NumberTraits<double>
+            {
+                static constexpr bool kFloat = true;
+                static double Of(const Operand& op) { return op.d; }
+                static double& Of(Operand& op) { return op.d; }
+                static double Read(NodeImpl& node, bool ignoreCache) { return node.ReadAsFloat(ignoreCache); }
+                static double Min(NodeImpl& node) { return node.GetFloatMin(); }
+                static double Max(NodeImpl& node) { return node.GetFloatMax(); }
+                static bool GivesBounds(const NodeImpl& node) { return node.IsFloatValued(); }
+                static bool FromText(const std::string& text, double& value) { return TextToFloat(text, value); }
+                // A float written to an integer node is rounded to the nearest integer.
+                static void Write(NodeImpl& node, double value, bool verify)
+                {
+                    if (node.IsFloatValued())
+                        node.SetFloat(value, verify);
+                    else
+                        node.SetInt(static_cast<int64_t>(std::llround(value)), verify);
+                }
+                static void Copy(NodeImpl& node, double value) { node.SetFloat(value, false); }
             };
 
             /**
@@ -248,10 +307,18 @@ namespace Ostrel
                 }
                 /** Reads the value from its source, checks it when verify is set and caches it when allowed. */
                 T Read(bool verify, bool ignoreCache, const char* func);
-                /** Refuses a value read outside the bounds; the integer and the float message differ. */
-                void CheckRead(T value, const char* func);
-                /** Writes a value that passed the checks to its node (or keeps it) and on to the copies. */
-                void Put(T value, bool verify, const char* func);
+                /** Writes a value that passed the checks to its node (or keeps it) and on to the copies; inline, as writes are hot. */
+                void Put(T value, bool verify, const char* func)
+                {
+                    if (NodeImpl* node = m_source.WriteTarget(*this, func))
+                        NumberTraits<T>::Write(*node, value, verify);
+                    else
+                        NumberTraits<T>::Of(m_source.value) = value;
+                    for (NodeImpl* copy : m_source.copies)
+                        NumberTraits<T>::Copy(*copy, value);
+                    m_valid = false;
+                    AfterWrite();
+                }
                 /** Min or pMin, else the minimum of BoundsSource(), within the imposed minimum. */
                 T LowerBound(const char* func);
                 /** Max or pMax, else the maximum of BoundsSource(), within the imposed maximum. */
@@ -272,10 +339,6 @@ namespace Ostrel
                 bool m_valid = false;
             };
 
-            template <>
-            void NumberImpl<int64_t>::CheckRead(int64_t value, const char* func);
-            template <>
-            void NumberImpl<double>::CheckRead(double value, const char* func);
             extern template class NumberImpl<int64_t>;
             extern template class NumberImpl<double>;
 

@@ -74,13 +74,9 @@ namespace Ostrel
                 return nullptr;
             }
 
-            NodeImpl* ValueSource::WriteTarget(NodeImpl& owner, const char* func)
+            void ValueSource::RefuseConstantWrite(const NodeImpl& owner, const char* func)
             {
-                const Operand* constant = nullptr;
-                NodeImpl* node = Current(owner, &constant);
-                if (node == nullptr && !IsLocal())
-                    owner.Fail(OSTREL_ERR_GENICAM_ACCESS, "the selected indexed value is a constant and cannot be written", func);
-                return node;
+                owner.Fail(OSTREL_ERR_GENICAM_ACCESS, "the selected indexed value is a constant and cannot be written", func);
             }
 
             const NodeImpl* ValueSource::UnconnectedRegister(const NodeImpl& owner) const
@@ -189,65 +185,32 @@ namespace Ostrel
 
             namespace
             {
-                // How the code that Integer and Float share reaches numbers of its type.
-                template <class T>
-                struct Numbers;
-
-                template <>
-                struct Numbers<int64_t>
+                // Refuses a value read outside the node's bounds; the integer and the float message differ.
+                void VerifyRead(NodeImpl& node, int64_t value, const char* func)
                 {
-                    static constexpr bool kFloat = false;
-                    static int64_t Of(const Operand& op) { return op.i; }
-                    static int64_t& Of(Operand& op) { return op.i; }
-                    static int64_t Read(NodeImpl& node, bool ignoreCache) { return node.ReadAsInt(ignoreCache); }
-                    static int64_t Min(NodeImpl& node) { return node.GetIntMin(); }
-                    static int64_t Max(NodeImpl& node) { return node.GetIntMax(); }
-                    // A float, an enumeration or a boolean has no integer bounds to give.
-                    static bool GivesBounds(const NodeImpl& node) { return node.GetPrincipalInterfaceType() == intfIInteger; }
-                    static bool FromText(const std::string& text, int64_t& value) { return TextToInteger(text, value); }
-                    static void Write(NodeImpl& node, int64_t value, bool verify)
-                    {
-                        if (node.IsFloatValued())
-                            node.SetFloat(static_cast<double>(value), verify);
-                        else
-                            node.SetInt(value, verify);
-                    }
-                    static void Copy(NodeImpl& node, int64_t value) { node.SetInt(value, false); }
-                };
+                    const int64_t lo = node.GetIntMin(), hi = node.GetIntMax();
+                    if (value < lo || value > hi)
+                        node.Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                            "value " + std::to_string(value) + " read is outside " + std::to_string(lo) + " to " + std::to_string(hi), func);
+                }
 
-                template <>
-                struct Numbers<double>
+                void VerifyRead(NodeImpl& node, double value, const char* func)
                 {
-                    static constexpr bool kFloat = true;
-                    static double Of(const Operand& op) { return op.d; }
-                    static double& Of(Operand& op) { return op.d; }
-                    static double Read(NodeImpl& node, bool ignoreCache) { return node.ReadAsFloat(ignoreCache); }
-                    static double Min(NodeImpl& node) { return node.GetFloatMin(); }
-                    static double Max(NodeImpl& node) { return node.GetFloatMax(); }
-                    static bool GivesBounds(const NodeImpl& node) { return node.IsFloatValued(); }
-                    static bool FromText(const std::string& text, double& value) { return TextToFloat(text, value); }
-                    // A float written to an integer node is rounded to the nearest integer.
-                    static void Write(NodeImpl& node, double value, bool verify)
-                    {
-                        if (node.IsFloatValued())
-                            node.SetFloat(value, verify);
-                        else
-                            node.SetInt(static_cast<int64_t>(std::llround(value)), verify);
-                    }
-                    static void Copy(NodeImpl& node, double value) { node.SetFloat(value, false); }
-                };
+                    if (value < node.GetFloatMin() || value > node.GetFloatMax())
+                        node.Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + FloatToText(value, fnAutomatic, 6) + " read is outside its range", func);
+                }
 
                 template <class T>
                 T Evaluate(const Operand& op)
                 {
-                    return op.node != nullptr ? Numbers<T>::Read(*op.node, false) : Numbers<T>::Of(op);
+                    return op.node != nullptr ? NumberTraits<T>::Read(*op.node, false) : NumberTraits<T>::Of(op);
                 }
             } // namespace
 
             template <class T>
             bool NumberImpl<T>::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
             {
-                constexpr bool floatValued = Numbers<T>::kFloat;
+                constexpr bool floatValued = NumberTraits<T>::kFloat;
                 if (m_source.Configure(loader, *this, el, floatValued))
                     return true;
                 if (loader.ReadOperand(*this, el, "Min", floatValued, m_min) || loader.ReadOperand(*this, el, "Max", floatValued, m_max) ||
@@ -264,7 +227,7 @@ namespace Ostrel
                 {
                     size_t end = set.find(';', pos);
                     T v;
-                    if (Numbers<T>::FromText(set.substr(pos, end == std::string::npos ? std::string::npos : end - pos), v))
+                    if (NumberTraits<T>::FromText(set.substr(pos, end == std::string::npos ? std::string::npos : end - pos), v))
                         m_validValues.push_back(v);
                     if (end == std::string::npos)
                         break;
@@ -287,9 +250,9 @@ namespace Ostrel
                 CheckReadable(func);
                 const Operand* constant = nullptr;
                 NodeImpl* node = m_source.Current(*this, &constant);
-                const T value = node ? Numbers<T>::Read(*node, ignoreCache) : Numbers<T>::Of(*constant);
+                const T value = node ? NumberTraits<T>::Read(*node, ignoreCache) : NumberTraits<T>::Of(*constant);
                 if (verify)
-                    CheckRead(value, func);
+                    VerifyRead(*this, value, func);
                 if (node == nullptr || ValueCacheAllowed())
                 {
                     m_cached = value;
@@ -299,25 +262,12 @@ namespace Ostrel
             }
 
             template <class T>
-            void NumberImpl<T>::Put(T value, bool verify, const char* func)
-            {
-                if (NodeImpl* node = m_source.WriteTarget(*this, func))
-                    Numbers<T>::Write(*node, value, verify);
-                else
-                    Numbers<T>::Of(m_source.value) = value;
-                for (NodeImpl* copy : m_source.copies)
-                    Numbers<T>::Copy(*copy, value);
-                m_valid = false;
-                AfterWrite();
-            }
-
-            template <class T>
             NodeImpl* NumberImpl<T>::BoundsSource() const
             {
                 // Without bounds of its own a number has those of the single node (not an
                 // indexed one) its value comes from, when that node has bounds of this type.
                 NodeImpl* node = m_source.index == nullptr ? m_source.value.node : nullptr;
-                return node != nullptr && Numbers<T>::GivesBounds(*node) ? node : nullptr;
+                return node != nullptr && NumberTraits<T>::GivesBounds(*node) ? node : nullptr;
             }
 
             template <class T>
@@ -329,7 +279,7 @@ namespace Ostrel
                 if (m_min.present)
                     lo = Evaluate<T>(m_min);
                 else if (NodeImpl* source = BoundsSource())
-                    lo = Numbers<T>::Min(*source);
+                    lo = NumberTraits<T>::Min(*source);
                 return std::max(lo, m_imposedMin);
             }
 
@@ -342,7 +292,7 @@ namespace Ostrel
                 if (m_max.present)
                     hi = Evaluate<T>(m_max);
                 else if (NodeImpl* source = BoundsSource())
-                    hi = Numbers<T>::Max(*source);
+                    hi = NumberTraits<T>::Max(*source);
                 return std::min(hi, m_imposedMax);
             }
 
@@ -357,15 +307,6 @@ namespace Ostrel
             }
 
             // ------------------------------------------------------------ Integer
-
-            template <>
-            void NumberImpl<int64_t>::CheckRead(int64_t value, const char* func)
-            {
-                const int64_t lo = GetIntMin(), hi = GetIntMax();
-                if (value < lo || value > hi)
-                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
-                        "value " + std::to_string(value) + " read is outside " + std::to_string(lo) + " to " + std::to_string(hi), func);
-            }
 
             template class NumberImpl<int64_t>;
 
@@ -442,13 +383,6 @@ namespace Ostrel
             }
 
             // ------------------------------------------------------------ Float
-
-            template <>
-            void NumberImpl<double>::CheckRead(double value, const char* func)
-            {
-                if (value < GetFloatMin() || value > GetFloatMax())
-                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + FloatToText(value, fnAutomatic, 6) + " read is outside its range", func);
-            }
 
             template class NumberImpl<double>;
 
