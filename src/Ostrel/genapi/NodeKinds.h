@@ -298,16 +298,33 @@ namespace Ostrel
                 const NodeImpl* UnconnectedRegister() const override { return m_source.UnconnectedRegister(*this); }
 
               protected:
-                /** The value: from the cache when it may be (the hot path, kept inline), else read. */
+                // Reads and writes are the hot paths: they stay inline.
+
+                /**
+                 * The value, from the cache when it may be; else read from its source, checked
+                 * when verify is set, and cached when allowed.
+                 */
                 T Get(bool verify, bool ignoreCache, const char* func)
                 {
                     if (m_valid && !ignoreCache && !verify)
                         return m_cached;
-                    return Read(verify, ignoreCache, func);
+                    ValueBusyGuard busy(*this);
+                    CheckReadable(func);
+                    const Operand* constant = nullptr;
+                    NodeImpl* node = m_source.Current(*this, &constant);
+                    const T value = node ? NumberTraits<T>::Read(*node, ignoreCache) : NumberTraits<T>::Of(*constant);
+                    if (verify)
+                        VerifyRead(value, func);
+                    if (node == nullptr || ValueCacheAllowed())
+                    {
+                        m_cached = value;
+                        m_valid = true;
+                    }
+                    return value;
                 }
-                /** Reads the value from its source, checks it when verify is set and caches it when allowed. */
-                T Read(bool verify, bool ignoreCache, const char* func);
-                /** Writes a value that passed the checks to its node (or keeps it) and on to the copies; inline, as writes are hot. */
+                /** Refuses a value read outside the bounds; the integer and the float message differ. */
+                void VerifyRead(T value, const char* func);
+                /** Writes a value that passed the checks to its node (or keeps it) and on to the copies. */
                 void Put(T value, bool verify, const char* func)
                 {
                     if (NodeImpl* node = m_source.WriteTarget(*this, func))
@@ -339,6 +356,10 @@ namespace Ostrel
                 bool m_valid = false;
             };
 
+            template <>
+            void NumberImpl<int64_t>::VerifyRead(int64_t value, const char* func);
+            template <>
+            void NumberImpl<double>::VerifyRead(double value, const char* func);
             extern template class NumberImpl<int64_t>;
             extern template class NumberImpl<double>;
 

@@ -185,21 +185,6 @@ namespace Ostrel
 
             namespace
             {
-                // Refuses a value read outside the node's bounds; the integer and the float message differ.
-                void VerifyRead(NodeImpl& node, int64_t value, const char* func)
-                {
-                    const int64_t lo = node.GetIntMin(), hi = node.GetIntMax();
-                    if (value < lo || value > hi)
-                        node.Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
-                            "value " + std::to_string(value) + " read is outside " + std::to_string(lo) + " to " + std::to_string(hi), func);
-                }
-
-                void VerifyRead(NodeImpl& node, double value, const char* func)
-                {
-                    if (value < node.GetFloatMin() || value > node.GetFloatMax())
-                        node.Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + FloatToText(value, fnAutomatic, 6) + " read is outside its range", func);
-                }
-
                 template <class T>
                 T Evaluate(const Operand& op)
                 {
@@ -241,24 +226,6 @@ namespace Ostrel
             {
                 NodeImpl::InvalidateOwn();
                 m_valid = false;
-            }
-
-            template <class T>
-            T NumberImpl<T>::Read(bool verify, bool ignoreCache, const char* func)
-            {
-                ValueBusyGuard busy(*this);
-                CheckReadable(func);
-                const Operand* constant = nullptr;
-                NodeImpl* node = m_source.Current(*this, &constant);
-                const T value = node ? NumberTraits<T>::Read(*node, ignoreCache) : NumberTraits<T>::Of(*constant);
-                if (verify)
-                    VerifyRead(*this, value, func);
-                if (node == nullptr || ValueCacheAllowed())
-                {
-                    m_cached = value;
-                    m_valid = true;
-                }
-                return value;
             }
 
             template <class T>
@@ -307,6 +274,15 @@ namespace Ostrel
             }
 
             // ------------------------------------------------------------ Integer
+
+            template <>
+            void NumberImpl<int64_t>::VerifyRead(int64_t value, const char* func)
+            {
+                const int64_t lo = GetIntMin(), hi = GetIntMax();
+                if (value < lo || value > hi)
+                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                        "value " + std::to_string(value) + " read is outside " + std::to_string(lo) + " to " + std::to_string(hi), func);
+            }
 
             template class NumberImpl<int64_t>;
 
@@ -383,6 +359,13 @@ namespace Ostrel
             }
 
             // ------------------------------------------------------------ Float
+
+            template <>
+            void NumberImpl<double>::VerifyRead(double value, const char* func)
+            {
+                if (value < GetFloatMin() || value > GetFloatMax())
+                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + FloatToText(value, fnAutomatic, 6) + " read is outside its range", func);
+            }
 
             template class NumberImpl<double>;
 
