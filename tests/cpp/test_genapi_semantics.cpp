@@ -68,4 +68,41 @@ namespace
         EXPECT_EQ(CIntegerPtr(nodeMap.GetNode("Offsetted"))->GetValue(), 99);
         EXPECT_EQ(CRegisterPtr(nodeMap.GetNode("Offsetted"))->GetAddress(), 0x10);
     }
+
+    // Writes through a number whose value lives in a node of another kind. Reads and bounds of
+    // the same nodes are compared with the reference by the oracle test (oracle_conversions.xml).
+    class Conversions : public NodeMapFixture
+    {
+      protected:
+        // Constant nodes only: no port to connect.
+        void SetUp() override { nodeMap.LoadXMLFromFile(gcstring(DataPath("oracle_conversions.xml").c_str())); }
+    };
+
+    TEST_F(Conversions, WritesReachTheSourceNodeInItsOwnType)
+    {
+        CIntegerPtr(nodeMap.GetNode("IntOverHalfUp"))->SetValue(7);
+        EXPECT_EQ(CFloatPtr(nodeMap.GetNode("HalfUp"))->GetValue(), 7.0);
+
+        CFloatPtr(nodeMap.GetNode("FloatOverInteger"))->SetValue(2.5);
+        EXPECT_EQ(CIntegerPtr(nodeMap.GetNode("Steps"))->GetValue(), 3) << "rounded half away from zero";
+
+        CIntegerPtr(nodeMap.GetNode("IntOverEnumeration"))->SetValue(1);
+        EXPECT_EQ(std::string(CEnumerationPtr(nodeMap.GetNode("Mode"))->ToString().c_str()), "Off");
+        EXPECT_THROW(CIntegerPtr(nodeMap.GetNode("IntOverEnumeration"))->SetValue(2), Ostrel::Exception) << "no entry 2";
+    }
+
+    TEST_F(Conversions, AnIntegerOverABooleanTakesOnlyZeroAndOne)
+    {
+        CIntegerPtr number(nodeMap.GetNode("IntOverBoolean"));
+        CBooleanPtr flag(nodeMap.GetNode("Flag"));
+        number->SetValue(0);
+        EXPECT_FALSE(flag->GetValue());
+        number->SetValue(1);
+        EXPECT_TRUE(flag->GetValue());
+        // 3 would read back as 1: refused rather than changed on the way.
+        const Ostrel::Exception e = ExpectOstrelException([&] { number->SetValue(3); });
+        EXPECT_EQ(e.GetError(), Ostrel::OSTREL_ERR_GENICAM_OUT_OF_RANGE);
+        EXPECT_NE(std::string(e.GetErrorMessage()).find("use 0 or 1"), std::string::npos) << e.GetErrorMessage();
+        EXPECT_TRUE(flag->GetValue());
+    }
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <cstring>
 
 #include "OstrelGenApi/EnumClasses.h"
@@ -475,13 +477,41 @@ namespace Ostrel
             if (IsFloatValued())
             {
                 const double d = GetFloat(false, ignoreCache);
+                // Rounded, not truncated: 2.5 reads as 3 and -2.5 as -3, as GenApi does.
                 if (!(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18))
                     Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + std::to_string(d) + " does not fit a 64-bit integer", __func__);
-                return static_cast<int64_t>(d);
+                return RoundToInt(d);
             }
             if (m_kind == Kind::Boolean)
                 return GetBool(false, ignoreCache) ? 1 : 0;
             return GetInt(false, ignoreCache);
+        }
+
+        void Node::NodeImpl::WriteAsInt(int64_t value, bool verify)
+        {
+            if (IsFloatValued())
+                SetFloat(static_cast<double>(value), verify);
+            else if (m_kind == Kind::Boolean)
+            {
+                // Anything but 0 or 1 would read back as something else than was written.
+                if (value != 0 && value != 1)
+                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                        "value " + std::to_string(value) + " cannot be written to a Boolean node; use 0 or 1", __func__);
+                SetBool(value == 1, verify);
+            }
+            else
+                SetInt(value, verify);
+        }
+
+        int64_t Node::NodeImpl::RoundToInt(double value)
+        {
+            if (std::isnan(value))
+                return 0;
+            if (value <= -9.2233720368547758e18)
+                return std::numeric_limits<int64_t>::min();
+            if (value >= 9.2233720368547758e18)
+                return std::numeric_limits<int64_t>::max();
+            return static_cast<int64_t>(std::llround(value));
         }
 
         double Node::NodeImpl::ReadAsFloat(bool ignoreCache)

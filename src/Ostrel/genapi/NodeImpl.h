@@ -204,6 +204,11 @@ namespace Ostrel
             virtual bool IsFloatValued() const { return false; }
             int64_t ReadAsInt(bool ignoreCache);
             double ReadAsFloat(bool ignoreCache);
+            /** The inverse of ReadAsInt: a float takes the integer, a boolean 0 or 1. */
+            void WriteAsInt(int64_t value, bool verify);
+            /** A float as an integer the way ReadAsInt reads it: rounded half away from zero,
+                saturated at the ends of the 64-bit range (bounds such as -DBL_MAX). */
+            static int64_t RoundToInt(double value);
             /** True when the node is readable and its value is not zero (pIsImplemented and friends). */
             bool IsTrue();
 

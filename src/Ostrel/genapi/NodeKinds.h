@@ -243,18 +243,22 @@ namespace Ostrel
                 static int64_t Of(const Operand& op) { return op.i; }
                 static int64_t& Of(Operand& op) { return op.i; }
                 static int64_t Read(NodeImpl& node, bool ignoreCache) { return node.ReadAsInt(ignoreCache); }
-                static int64_t Min(NodeImpl& node) { return node.GetIntMin(); }
-                static int64_t Max(NodeImpl& node) { return node.GetIntMax(); }
-                // A float, an enumeration or a boolean has no integer bounds to give.
-                static bool GivesBounds(const NodeImpl& node) { return node.GetPrincipalInterfaceType() == intfIInteger; }
-                static bool FromText(const std::string& text, int64_t& value) { return TextToInteger(text, value); }
-                static void Write(NodeImpl& node, int64_t value, bool verify)
+                // A float's bounds are rounded like its value; an enumeration or a boolean
+                // has no bounds to give.
+                static int64_t Min(NodeImpl& node)
                 {
-                    if (node.IsFloatValued())
-                        node.SetFloat(static_cast<double>(value), verify);
-                    else
-                        node.SetInt(value, verify);
+                    return node.IsFloatValued() ? NodeImpl::RoundToInt(node.GetFloatMin()) : node.GetIntMin();
                 }
+                static int64_t Max(NodeImpl& node)
+                {
+                    return node.IsFloatValued() ? NodeImpl::RoundToInt(node.GetFloatMax()) : node.GetIntMax();
+                }
+                static bool GivesBounds(const NodeImpl& node)
+                {
+                    return node.IsFloatValued() || node.GetPrincipalInterfaceType() == intfIInteger;
+                }
+                static bool FromText(const std::string& text, int64_t& value) { return TextToInteger(text, value); }
+                static void Write(NodeImpl& node, int64_t value, bool verify) { node.WriteAsInt(value, verify); }
                 static void Copy(NodeImpl& node, int64_t value) { node.SetInt(value, false); }
             };
 
@@ -265,9 +269,20 @@ namespace Ostrel
                 static double Of(const Operand& op) { return op.d; }
                 static double& Of(Operand& op) { return op.d; }
                 static double Read(NodeImpl& node, bool ignoreCache) { return node.ReadAsFloat(ignoreCache); }
-                static double Min(NodeImpl& node) { return node.GetFloatMin(); }
-                static double Max(NodeImpl& node) { return node.GetFloatMax(); }
-                static bool GivesBounds(const NodeImpl& node) { return node.IsFloatValued(); }
+                // An integer's bounds carry over to a float over it; an enumeration or a
+                // boolean has no bounds to give.
+                static double Min(NodeImpl& node)
+                {
+                    return node.IsFloatValued() ? node.GetFloatMin() : static_cast<double>(node.GetIntMin());
+                }
+                static double Max(NodeImpl& node)
+                {
+                    return node.IsFloatValued() ? node.GetFloatMax() : static_cast<double>(node.GetIntMax());
+                }
+                static bool GivesBounds(const NodeImpl& node)
+                {
+                    return node.IsFloatValued() || node.GetPrincipalInterfaceType() == intfIInteger;
+                }
                 static bool FromText(const std::string& text, double& value) { return TextToFloat(text, value); }
                 // A float written to an integer node is rounded to the nearest integer.
                 static void Write(NodeImpl& node, double value, bool verify)
@@ -275,7 +290,7 @@ namespace Ostrel
                     if (node.IsFloatValued())
                         node.SetFloat(value, verify);
                     else
-                        node.SetInt(static_cast<int64_t>(std::llround(value)), verify);
+                        node.WriteAsInt(NodeImpl::RoundToInt(value), verify);
                 }
                 static void Copy(NodeImpl& node, double value) { node.SetFloat(value, false); }
             };
@@ -342,6 +357,8 @@ namespace Ostrel
                 T UpperBound(const char* func);
                 /** The single node the value comes from, when its bounds apply to this node. */
                 NodeImpl* BoundsSource() const;
+                /** The integer node whose increment this number has, when it has none of its own. */
+                NodeImpl* IntegerIncSource() const;
                 /** The valid values from lo to hi. */
                 std::vector<T> ValidValuesWithin(T lo, T hi) const;
 
@@ -398,7 +415,7 @@ namespace Ostrel
                 void SetFloat(double value, bool verify) override;
                 double GetFloatMin() override { return LowerBound(__func__); }
                 double GetFloatMax() override { return UpperBound(__func__); }
-                bool HasFloatInc() override { return m_inc.present; }
+                bool HasFloatInc() override { return m_inc.present || IntegerIncSource() != nullptr; }
                 double GetFloatInc() override;
                 EIncMode GetFloatIncMode() override;
                 std::vector<double> GetFloatValidValues(bool bounded) override;

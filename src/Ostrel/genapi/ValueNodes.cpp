@@ -238,6 +238,15 @@ namespace Ostrel
             }
 
             template <class T>
+            NodeImpl* NumberImpl<T>::IntegerIncSource() const
+            {
+                // Only an integer's increment carries over (a float source steps by any amount),
+                // also when the number narrows the source's bounds with its own, as GenApi does.
+                NodeImpl* source = m_inc.present ? nullptr : BoundsSource();
+                return source != nullptr && source->GetPrincipalInterfaceType() == intfIInteger ? source : nullptr;
+            }
+
+            template <class T>
             T NumberImpl<T>::LowerBound(const char* func)
             {
                 DepthGuard depth(*this);
@@ -321,8 +330,7 @@ namespace Ostrel
                 CheckBoundsAccess(__func__);
                 if (m_inc.present)
                     return EvalInt(m_inc, false); // reported as the device gives it, even when not positive
-                NodeImpl* source = BoundsSource();
-                if (source != nullptr && !m_min.present && !m_max.present)
+                if (NodeImpl* source = IntegerIncSource())
                     return source->GetIntInc();
                 return 1;
             }
@@ -393,17 +401,20 @@ namespace Ostrel
 
             double FloatImpl::GetFloatInc()
             {
+                DepthGuard depth(*this);
                 CheckBoundsAccess(__func__);
-                if (!m_inc.present)
-                    Fail(OSTREL_ERR_GENICAM_RUN_TIME, "has no increment", __func__);
-                return EvalFloat(m_inc, false);
+                if (m_inc.present)
+                    return EvalFloat(m_inc, false);
+                if (NodeImpl* source = IntegerIncSource())
+                    return static_cast<double>(source->GetIntInc());
+                Fail(OSTREL_ERR_GENICAM_RUN_TIME, "has no increment", __func__);
             }
 
             EIncMode FloatImpl::GetFloatIncMode()
             {
                 if (!m_validValues.empty())
                     return listIncrement;
-                return m_inc.present ? fixedIncrement : noIncrement;
+                return m_inc.present || IntegerIncSource() != nullptr ? fixedIncrement : noIncrement;
             }
 
             std::vector<double> FloatImpl::GetFloatValidValues(bool bounded)
