@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "OstrelDefs.h"
+#include "OstrelPlatform.h"
 #include "CameraDefs.h"
 
 namespace Ostrel
