@@ -19,6 +19,7 @@ GENERATED = {
     "include/CameraDefs.h",
     "include/TransportLayerDefs.h",
     "include/InferenceDefs.h",
+    "include/PixelFormatTable.h",
     "swig/EnumerationTypes.i",
     "include/TransportLayerSystem.h",
     "include/TransportLayerInterface.h",
