@@ -31,4 +31,9 @@
 %include "NodeCallback.i"
 %include "GenApiNodeClasses.i"
 
+// Handles, images and image lists.
+%include "Handles.i"
+%include "Image.i"
+%include "ImageList.i"
+
 %include "Stereo.i"
