@@ -72,10 +72,9 @@ DESCRIPTION = """<?xml version="1.0" encoding="utf-8"?>
 
 def shared_xml_dir():
     here = pathlib.Path(__file__).resolve().parents[1]
-    for candidate in (os.environ.get("OSTREL_SHARED_XML_DIR"), here.parent / "shared" / "genicam-xml", "/work/shared/genicam-xml"):
-        if candidate and pathlib.Path(candidate).is_dir():
-            return pathlib.Path(candidate)
-    return None
+    configured = os.environ.get("OSTREL_SHARED_XML_DIR")
+    folder = pathlib.Path(configured) if configured else here.parent / "shared" / "genicam-xml"
+    return folder if folder.is_dir() else None
 
 
 def calibrated(fn):

@@ -2,8 +2,6 @@
 // node is reachable by name, categories and enumeration entries resolve, and every node that
 // needs no port reads to a value or a clean Ostrel::Exception.
 
-#include <dirent.h>
-
 #include <chrono>
 #include <string>
 
@@ -13,23 +11,6 @@ using namespace genapi_test;
 
 namespace
 {
-    std::string SharedXmlDir()
-    {
-#ifdef OSTREL_SHARED_XML_DIR
-        if (DIR* d = opendir(OSTREL_SHARED_XML_DIR))
-        {
-            closedir(d);
-            return OSTREL_SHARED_XML_DIR;
-        }
-#endif
-        return "/work/shared/genicam-xml";
-    }
-
-    std::vector<std::string> SharedXmlFiles()
-    {
-        return XmlFilesIn(SharedXmlDir());
-    }
-
     // Reads whatever the node offers; a failure must be an Ostrel::Exception.
     void Exercise(INode* node, size_t& values, size_t& refusals)
     {
@@ -92,8 +73,8 @@ namespace
 
     TEST(RealDeviceXml, EveryNodeLoadsResolvesAndReadsOrRefusesCleanly)
     {
+        SKIP_WITHOUT_SHARED_XML();
         const std::vector<std::string> files = SharedXmlFiles();
-        ASSERT_FALSE(files.empty()) << "no description in " << SharedXmlDir();
         for (const std::string& file : files)
         {
             SCOPED_TRACE(file);
@@ -124,6 +105,7 @@ namespace
     // Facts about the descriptions that the EMVA reference GenApi reports the same way.
     TEST(RealDeviceXml, AgreesWithTheReferenceWithoutADevice)
     {
+        SKIP_WITHOUT_SHARED_XML();
         struct Fact
         {
             const char* file;

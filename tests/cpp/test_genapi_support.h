@@ -8,6 +8,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -48,6 +49,29 @@ namespace genapi_test
         std::sort(files.begin(), files.end());
         return files;
     }
+
+    // Real devices' descriptions are test inputs kept outside the repository: the folder named
+    // by OSTREL_SHARED_XML_DIR, else ../shared/genicam-xml beside the checkout. A clone on its
+    // own has neither, and the tests that need them skip.
+    inline std::string SharedXmlDir()
+    {
+        const char* configured = std::getenv("OSTREL_SHARED_XML_DIR");
+        if (configured != nullptr && *configured != '\0')
+            return configured;
+        return std::string(OSTREL_SOURCE_DIR) + "/../shared/genicam-xml";
+    }
+
+    inline std::vector<std::string> SharedXmlFiles()
+    {
+        return XmlFilesIn(SharedXmlDir());
+    }
+
+    constexpr const char* kNoSharedXml = "set OSTREL_SHARED_XML_DIR to a folder of real GenICam device descriptions";
+
+// Skips the current test when the real devices' descriptions are not there.
+#define SKIP_WITHOUT_SHARED_XML()                       \
+    if (::genapi_test::SharedXmlFiles().empty())        \
+    GTEST_SKIP() << ::genapi_test::kNoSharedXml
 
     class NodeMapFixture : public ::testing::Test
     {

@@ -1218,7 +1218,7 @@ namespace
                     // A deliberately broken test description is no seed for mutations.
                 }
             }
-            for (const std::string& path : genapi_test::XmlFilesIn(OSTREL_SHARED_XML_DIR))
+            for (const std::string& path : genapi_test::SharedXmlFiles())
                 m_devices.emplace_back(new Description(path));
         }
 
@@ -1560,12 +1560,17 @@ TEST(GenApiXmlFuzz, UnmutatedInputsLoad)
     // the real ones (a slice cut at its size limit may lack a node it refers to).
     Fuzzer fuzzer(kDefaultSeed);
     ASSERT_GT(fuzzer.SeedFiles(), 0u) << "no test descriptions in " << genapi_test::DataPath("");
-    ASSERT_GT(fuzzer.DeviceFiles(), 0u) << "no real devices' descriptions in " << OSTREL_SHARED_XML_DIR;
     const auto seeds = [&](size_t i) { return fuzzer.Unmutated(i); };
     const Batch files = RunBatch(seeds, fuzzer.SeedFiles());
     Report(files, seeds);
     EXPECT_EQ(files.loaded, fuzzer.SeedFiles()) << "a test description does not load";
+}
 
+TEST(GenApiXmlFuzz, UnmutatedSlicesOfRealDescriptionsLoad)
+{
+    SKIP_WITHOUT_SHARED_XML();
+    Fuzzer fuzzer(kDefaultSeed);
+    ASSERT_GT(fuzzer.DeviceFiles(), 0u) << "no real devices' descriptions in " << genapi_test::SharedXmlDir();
     constexpr size_t kSlices = 200;
     const auto slices = [&](size_t i) { return fuzzer.Make(i, false); };
     const Batch sliced = RunBatch(slices, kSlices);

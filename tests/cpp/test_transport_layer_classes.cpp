@@ -25,7 +25,7 @@
 #include "TransportLayerInterface.h"
 #include "TransportLayerStream.h"
 #include "TransportLayerSystem.h"
-#include "test_support.h"
+#include "test_genapi_support.h"
 
 using namespace Ostrel;
 using namespace Ostrel::GenApi;
@@ -653,7 +653,8 @@ namespace
       protected:
         void SetUp() override
         {
-            m_map.LoadXMLFromFile(OSTREL_SHARED_XML_DIR "/Euresys_Coaxlink_TLDevice.xml");
+            SKIP_WITHOUT_SHARED_XML();
+            m_map.LoadXMLFromFile((genapi_test::SharedXmlDir() + "/Euresys_Coaxlink_TLDevice.xml").c_str());
             ASSERT_TRUE(m_map.Connect(&m_port, "DevicePort"));
         }
 

@@ -48,13 +48,17 @@ SHARED_CONSTANT_VALUES = [
 ]
 
 
+# Real devices' descriptions are test inputs kept outside the repository: the folder named by
+# OSTREL_SHARED_XML_DIR, else ../shared/genicam-xml beside the checkout. A clone on its own has
+# neither, and the tests that need them skip with this reason.
+NO_SHARED_XML = "set OSTREL_SHARED_XML_DIR to a folder of real GenICam device descriptions"
+
+
 def find_shared_xml_dir():
-    """The folder of real devices' GenICam descriptions (beside the checkout, or as configured)."""
-    candidates = [os.environ.get("OSTREL_SHARED_XML_DIR"), SOURCE_ROOT.parent / "shared" / "genicam-xml", "/work/shared/genicam-xml"]
-    for candidate in candidates:
-        if candidate and (pathlib.Path(candidate) / "Basler-acA1920-25gm.xml").exists():
-            return pathlib.Path(candidate)
-    raise RuntimeError("The shared GenICam XML folder was not found; set OSTREL_SHARED_XML_DIR")
+    """The folder of real devices' GenICam descriptions, or None when there is none."""
+    configured = os.environ.get("OSTREL_SHARED_XML_DIR")
+    folder = pathlib.Path(configured) if configured else SOURCE_ROOT.parent / "shared" / "genicam-xml"
+    return folder if any(folder.glob("*.xml")) else None
 
 
 @pytest.fixture(scope="session")
@@ -100,7 +104,10 @@ def dev(ps):
 
 @pytest.fixture(scope="session")
 def shared_xml_dir():
-    return find_shared_xml_dir()
+    folder = find_shared_xml_dir()
+    if folder is None:
+        pytest.skip(NO_SHARED_XML)
+    return folder
 
 
 def run_python(code, env=None, cwd=None):

@@ -22,7 +22,7 @@ from xml.etree import ElementTree
 
 import pytest
 
-from conftest import GENICAM_TEST_DATA, find_shared_xml_dir
+from conftest import GENICAM_TEST_DATA, NO_SHARED_XML, find_shared_xml_dir
 
 
 
@@ -116,10 +116,11 @@ PROPERTIES = ("interface", "access", "visibility", "value", "min", "max", "inc",
 
 def description_files():
     files = sorted(GENICAM_TEST_DATA.rglob("*.xml"))
-    try:
-        files += sorted(find_shared_xml_dir().glob("*.xml"))
-    except RuntimeError:
-        pass  # the shared-folder tests elsewhere report the missing folder
+    shared = find_shared_xml_dir()
+    if shared is None:
+        files.append(pytest.param(None, id="real-devices", marks=pytest.mark.skip(reason=NO_SHARED_XML)))
+    else:
+        files += sorted(shared.glob("*.xml"))
     return files
 
 
