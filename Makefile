@@ -1,8 +1,10 @@
-# make demo   set everything up and run the demo on the simulated camera
+# make demo   set everything up and run the demo: the module's frame and a GenICam node map
+#             over memory registers
 # make test   set everything up, build, and run the C++ and Python test suites
-# make bench  benchmarks against peers, printed as ratios
+# make bench  build, then run every benchmark in bench/ (ratios against peers)
 # make build  build and install the wheel into .venv
 # make deps   Debian packages and the Python environment only
+# make clean  remove the build trees
 
 SHELL       := /bin/bash
 .SHELLFLAGS := -o pipefail -ec
