@@ -7,7 +7,7 @@
 #include <sstream>
 #include <thread>
 
-#include "genapi/NodeMapImpl.h"
+#include "genapi/nodemap/NodeMapImpl.h"
 #include "test_genapi_support.h"
 
 using namespace genapi_test;

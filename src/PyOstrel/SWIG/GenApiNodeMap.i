@@ -11,7 +11,7 @@
 #include "OstrelGenApi/INodeMapDyn.h"
 #include "OstrelGenApi/NodeMap.h"
 #include "OstrelGenApi/Persistence.h"
-#include "genapi/MemoryPort.h"
+#include "genapi/ports/MemoryPort.h"
 %}
 
 // A null port or zip buffer would reach the SDK unchecked.

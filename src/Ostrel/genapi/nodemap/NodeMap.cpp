@@ -1,6 +1,6 @@
 #include "OstrelGenApi/NodeMap.h"
 
-#include "genapi/NodeMapImpl.h"
+#include "genapi/nodemap/NodeMapImpl.h"
 
 namespace Ostrel
 {

@@ -1,4 +1,4 @@
-#include "genapi/NodeMapImpl.h"
+#include "genapi/nodemap/NodeMapImpl.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +10,7 @@
 
 #include <zip.h>
 
-#include "genapi/NodeKinds.h"
+#include "genapi/nodes/NodeKinds.h"
 
 namespace Ostrel
 {

@@ -5,8 +5,8 @@
 
 #include <type_traits>
 
-#include "genapi/NodeKinds.h"
-#include "genapi/NodeMapImpl.h"
+#include "genapi/nodes/NodeKinds.h"
+#include "genapi/nodemap/NodeMapImpl.h"
 
 namespace Ostrel
 {

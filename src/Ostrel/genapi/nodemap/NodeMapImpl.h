@@ -11,7 +11,7 @@
 #include <pugixml.hpp>
 
 #include "OstrelGenApi/GenApi.h"
-#include "genapi/NodeImpl.h"
+#include "genapi/nodes/NodeImpl.h"
 
 namespace Ostrel
 {

@@ -1,9 +1,9 @@
-#include "genapi/FormulaBinding.h"
+#include "genapi/formula/FormulaBinding.h"
 
 #include <cstring>
 
-#include "genapi/NodeImpl.h"
-#include "genapi/NodeMapImpl.h"
+#include "genapi/nodes/NodeImpl.h"
+#include "genapi/nodemap/NodeMapImpl.h"
 #include "genapi/formula/Formula.h"
 
 namespace Ostrel

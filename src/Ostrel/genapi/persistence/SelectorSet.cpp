@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "OstrelGenApi/Pointer"
-#include "genapi/NodeMapImpl.h"
+#include "genapi/nodemap/NodeMapImpl.h"
 
 namespace Ostrel
 {

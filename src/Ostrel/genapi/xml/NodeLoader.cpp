@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "genapi/ElementReading.h"
-#include "genapi/NodeKinds.h"
-#include "genapi/NodeMapImpl.h"
+#include "genapi/xml/ElementReading.h"
+#include "genapi/nodes/NodeKinds.h"
+#include "genapi/nodemap/NodeMapImpl.h"
 
 namespace Ostrel
 {

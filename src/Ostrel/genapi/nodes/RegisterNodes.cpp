@@ -2,10 +2,10 @@
 #include <cstring>
 #include <limits>
 
-#include "genapi/ElementReading.h"
-#include "genapi/NodeKinds.h"
-#include "genapi/NodeMapImpl.h"
-#include "genapi/NumberText.h"
+#include "genapi/xml/ElementReading.h"
+#include "genapi/nodes/NodeKinds.h"
+#include "genapi/nodemap/NodeMapImpl.h"
+#include "genapi/nodes/NumberText.h"
 
 namespace Ostrel
 {

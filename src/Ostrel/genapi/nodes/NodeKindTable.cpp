@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "OstrelGenApi/NodeClasses.h"
-#include "genapi/NodeKinds.h"
-#include "genapi/NodeMapImpl.h"
+#include "genapi/nodes/NodeKinds.h"
+#include "genapi/nodemap/NodeMapImpl.h"
 
 namespace Ostrel
 {

@@ -10,7 +10,7 @@
 #include <pugixml.hpp>
 
 #include "OstrelGenApi/EnumClasses.h"
-#include "genapi/NodeImpl.h"
+#include "genapi/nodes/NodeImpl.h"
 
 namespace Ostrel
 {

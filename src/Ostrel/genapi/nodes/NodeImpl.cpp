@@ -1,4 +1,4 @@
-#include "genapi/NodeImpl.h"
+#include "genapi/nodes/NodeImpl.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "OstrelGenApi/EnumClasses.h"
-#include "genapi/NodeMapImpl.h"
-#include "genapi/NumberText.h"
+#include "genapi/nodemap/NodeMapImpl.h"
+#include "genapi/nodes/NumberText.h"
 
 namespace Ostrel
 {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "genapi/FormulaBinding.h"
-#include "genapi/NodeImpl.h"
-#include "genapi/NumberText.h"
+#include "genapi/formula/FormulaBinding.h"
+#include "genapi/nodes/NodeImpl.h"
+#include "genapi/nodes/NumberText.h"
 
 namespace Ostrel
 {

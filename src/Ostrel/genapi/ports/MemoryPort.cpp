@@ -1,4 +1,4 @@
-#include "genapi/MemoryPort.h"
+#include "genapi/ports/MemoryPort.h"
 
 #include <cstring>
 #include <string>

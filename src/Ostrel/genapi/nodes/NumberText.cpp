@@ -1,4 +1,4 @@
-#include "genapi/NumberText.h"
+#include "genapi/nodes/NumberText.h"
 
 #include <cerrno>
 #include <cstdio>
