@@ -5,6 +5,7 @@
 #include "genapi/nodes/NodeImpl.h"
 #include "genapi/nodemap/NodeMapImpl.h"
 #include "genapi/formula/Formula.h"
+#include "genapi/xml/NodeLoader.h"
 
 namespace Ostrel
 {
@@ -130,6 +131,30 @@ namespace Ostrel
                 NodeVariables vars(m_variables, ignoreCache, static_cast<double>(argument), argument);
                 vars.m_argumentIsFloat = !m_integer;
                 return m_formula->EvaluateInteger(vars);
+            }
+
+            EAccessMode FormulaBinding::VariablesAccess() const
+            {
+                EAccessMode mode = RO;
+                for (const auto& v : m_variables)
+                {
+                    const EAccessMode m = v.second->GetAccessMode();
+                    if (m == NI)
+                        return NI;
+                    if (m == _CycleDetectAccesMode)
+                        return _CycleDetectAccesMode;
+                    if (!IsReadable(m))
+                        mode = NA;
+                }
+                return mode;
+            }
+
+            const Node::NodeImpl* FormulaBinding::UnconnectedVariable() const
+            {
+                for (const auto& v : m_variables)
+                    if (const Node::NodeImpl* r = v.second->UnconnectedRegister())
+                        return r;
+                return nullptr;
             }
         } // namespace detail
     } // namespace GenApi

@@ -54,6 +54,10 @@ namespace Ostrel
                 int64_t EvaluateInt(Node::NodeImpl& owner, bool ignoreCache, int64_t argument = 0);
                 /** The nodes the variables name. */
                 const std::vector<std::pair<std::string, Node::NodeImpl*>>& Variables() const { return m_variables; }
+                /** The access mode the variables allow: a formula is as usable as the least usable of them. */
+                EAccessMode VariablesAccess() const;
+                /** The register without a connected port behind a variable, if any (for messages). */
+                const Node::NodeImpl* UnconnectedVariable() const;
 
               private:
                 std::string m_text;

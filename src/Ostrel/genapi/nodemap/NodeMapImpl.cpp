@@ -10,7 +10,9 @@
 
 #include <zip.h>
 
-#include "genapi/nodes/NodeKinds.h"
+#include "genapi/nodes/CategoryNode.h"
+#include "genapi/nodes/PortNode.h"
+#include "genapi/xml/NodeLoader.h"
 
 namespace Ostrel
 {

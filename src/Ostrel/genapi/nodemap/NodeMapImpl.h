@@ -179,53 +179,6 @@ namespace Ostrel
                 bool m_done = false;
             };
 
-            /** Parses GenICam XML into nodes of a node map. */
-            class NodeLoader
-            {
-              public:
-                NodeLoader(NodeMapImpl& map, std::vector<std::shared_ptr<Node::NodeImpl>>& nodes) : m_map(map), m_nodes(nodes) {}
-
-                /** Creates the nodes of a description (first pass) and configures them (second pass). */
-                void Load(pugi::xml_node root);
-
-                /** The node an element names; throws naming both nodes when it does not exist. */
-                Node::NodeImpl* Ref(const Node::NodeImpl& from, pugi::xml_node element);
-                /** Reads an element holding an integer. */
-                int64_t Int(const Node::NodeImpl& from, pugi::xml_node element);
-                /** Reads an element holding a floating-point number. */
-                double Float(const Node::NodeImpl& from, pugi::xml_node element);
-                /** Reads an element holding Yes or No. */
-                bool YesNo(const Node::NodeImpl& from, pugi::xml_node element);
-                /** The node an element names, linked as a reading child of from. */
-                Node::NodeImpl* ReadRef(Node::NodeImpl& from, pugi::xml_node element);
-                /**
-                 * Reads the operand of an element called name (a constant, read as a float or an
-                 * integer) or "p" + name (a node, linked as a reading child: pMin for Min ...).
-                 * False, with out unchanged, for any other element.
-                 */
-                bool ReadOperand(Node::NodeImpl& from, pugi::xml_node element, const char* name, bool floatValued, Operand& out);
-                /** Links a reading child. */
-                void Reads(Node::NodeImpl& from, Node::NodeImpl* child);
-                /** Links a writing child. */
-                void Writes(Node::NodeImpl& from, Node::NodeImpl* child);
-                NodeMapImpl& Map() { return m_map; }
-                /** Configures a node written inside another node's element (an address formula). */
-                void Embed(Node::NodeImpl& node, pugi::xml_node element);
-
-              private:
-                void CreateNodes(pugi::xml_node parent, int depth = 0);
-                void CreateEmbedded(pugi::xml_node element);
-                void Create(pugi::xml_node element, Kind kind, pugi::xml_node outer, const std::string& givenName = std::string());
-              public:
-                /** The node name of a named IntSwissKnife written inside a register element. */
-                static std::string EmbeddedName(pugi::xml_node element, pugi::xml_node formula);
-
-              private:
-                NodeMapImpl& m_map;
-                std::vector<std::shared_ptr<Node::NodeImpl>>& m_nodes;
-                std::unordered_map<std::string_view, Node::NodeImpl*> m_created;
-            };
-
             /** The kind of a node element written on its own (not inside another); false for other tags. */
             bool TopLevelKind(const char* tag, Kind& kind);
             /** Creates the engine object of one element kind. */

@@ -5,7 +5,6 @@
 
 #include <type_traits>
 
-#include "genapi/nodes/NodeKinds.h"
 #include "genapi/nodemap/NodeMapImpl.h"
 
 namespace Ostrel

@@ -336,6 +336,16 @@ namespace Ostrel
 
         namespace detail
         {
+            using NodeImpl = Node::NodeImpl;
+
+            /** A plain Node element: only its description and links. */
+            class PlainNodeImpl : public NodeImpl
+            {
+              public:
+                using NodeImpl::NodeImpl;
+                EInterfaceType GetPrincipalInterfaceType() const override { return intfIBase; }
+            };
+
             /** Throws an Ostrel::Exception whose message names the node: "node 'X': message". */
             [[noreturn]] void ThrowForNode(const std::string& nodeName, Error code, const std::string& message, const char* func);
         } // namespace detail

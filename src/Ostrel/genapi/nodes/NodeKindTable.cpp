@@ -6,7 +6,17 @@
 #include <iterator>
 
 #include "OstrelGenApi/NodeClasses.h"
-#include "genapi/nodes/NodeKinds.h"
+#include "genapi/nodes/BooleanNode.h"
+#include "genapi/nodes/CategoryNode.h"
+#include "genapi/nodes/CommandNode.h"
+#include "genapi/nodes/ConverterNode.h"
+#include "genapi/nodes/EnumerationNodes.h"
+#include "genapi/nodes/FloatNodes.h"
+#include "genapi/nodes/IntegerNodes.h"
+#include "genapi/nodes/PortNode.h"
+#include "genapi/nodes/RegisterNodes.h"
+#include "genapi/nodes/StringNodes.h"
+#include "genapi/nodes/SwissKnifeNode.h"
 #include "genapi/nodemap/NodeMapImpl.h"
 
 namespace Ostrel

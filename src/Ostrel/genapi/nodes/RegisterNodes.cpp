@@ -1,11 +1,12 @@
-#include <cmath>
-#include <cstring>
-#include <limits>
+#include "genapi/nodes/RegisterNodes.h"
 
-#include "genapi/xml/ElementReading.h"
-#include "genapi/nodes/NodeKinds.h"
+#include <cstring>
+
 #include "genapi/nodemap/NodeMapImpl.h"
+#include "genapi/nodes/SwissKnifeNode.h"
 #include "genapi/nodes/NumberText.h"
+#include "genapi/xml/ElementReading.h"
+#include "genapi/xml/NodeLoader.h"
 
 namespace Ostrel
 {
@@ -19,52 +20,6 @@ namespace Ostrel
                 // it keeps a bad length from allocating gigabytes.
                 constexpr int64_t kMaxRegisterLength = 64LL * 1024 * 1024;
             } // namespace
-
-            // ------------------------------------------------------------ Port
-
-            bool PortImpl::ConfigureElement(NodeLoader&, pugi::xml_node el)
-            {
-                if (std::strcmp(el.name(), "ChunkID") == 0 || std::strcmp(el.name(), "pChunkID") == 0)
-                    m_chunkPort = true;
-                // ChunkID, SwapEndianess, CacheChunkData: the chunk and event ports of the SDK
-                // hand the port node exactly the bytes it must see.
-                return true;
-            }
-
-            EAccessMode PortImpl::OwnAccessMode()
-            {
-                // A chunk port is attached buffer by buffer: until then its data is only
-                // temporarily unavailable.
-                if (m_pPort == nullptr)
-                    return m_chunkPort ? NA : NI;
-                return m_pPort->GetAccessMode();
-            }
-
-            void PortImpl::CheckRange(const void* pBuffer, int64_t address, int64_t length, const char* func) const
-            {
-                if (m_pPort == nullptr)
-                    Fail(OSTREL_ERR_GENICAM_ACCESS, "no port connected; connect one with INodeMap::Connect before reading registers", func);
-                if (pBuffer == nullptr && length > 0)
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "the buffer is a null pointer", func);
-                if (length < 0)
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "negative length " + std::to_string(length), func);
-                if (address < 0)
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "negative address " + std::to_string(address), func);
-            }
-
-            void PortImpl::PortRead(void* pBuffer, int64_t address, int64_t length)
-            {
-                CheckRange(pBuffer, address, length, __func__);
-                m_pPort->Read(pBuffer, address, length);
-            }
-
-            void PortImpl::PortWrite(const void* pBuffer, int64_t address, int64_t length)
-            {
-                CheckRange(pBuffer, address, length, __func__);
-                m_pPort->Write(pBuffer, address, length);
-            }
-
-            // ------------------------------------------------------------ RegisterBase
 
             bool RegisterBase::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
             {
@@ -294,278 +249,27 @@ namespace Ostrel
                 WriteBytes(bytes.data(), __func__);
             }
 
-            // ------------------------------------------------------------ IntReg
-
-            void IntRegImpl::Finish()
+uint64_t LoadUnsigned(const uint8_t* bytes, int64_t len, EEndianess endianess)
             {
-                RegisterBase::Finish();
-                if (m_length.IsNode())
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "an integer register needs a constant Length", __func__);
-                const int64_t len = m_length.i;
-                if (len < 1 || len > 8)
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
-                        "an integer register must be 1 to 8 bytes long, not " + std::to_string(len), __func__);
-                const int total = static_cast<int>(len * 8);
-                if (m_lsb < 0 && m_msb < 0)
-                {
-                    m_bits = total;
-                    m_shift = 0;
-                    return;
-                }
-                if (m_lsb < 0)
-                    m_lsb = m_msb;
-                if (m_msb < 0)
-                    m_msb = m_lsb;
-                // Bit numbers count from the least significant bit in little-endian registers
-                // and from the most significant bit in big-endian ones.
-                int lo, width;
-                if (m_endianess == BigEndian)
-                {
-                    width = static_cast<int>(m_lsb - m_msb + 1);
-                    lo = total - 1 - static_cast<int>(m_lsb);
-                }
-                else
-                {
-                    width = static_cast<int>(m_msb - m_lsb + 1);
-                    lo = static_cast<int>(m_lsb);
-                }
-                if (width < 1 || lo < 0 || lo + width > total)
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
-                        "bits LSB=" + std::to_string(m_lsb) + " MSB=" + std::to_string(m_msb) + " do not fit a register of " +
-                            std::to_string(len) + " bytes (" + EEndianessClass::ToString(m_endianess).str() + ")",
-                        __func__);
-                m_bits = width;
-                m_shift = lo;
-            }
-
-            namespace
-            {
-                uint64_t LoadUnsigned(const uint8_t* bytes, int64_t len, EEndianess endianess)
-                {
-                    uint64_t raw = 0;
-                    if (endianess == BigEndian)
-                        for (int64_t i = 0; i < len; ++i)
-                            raw = (raw << 8) | bytes[i];
-                    else
-                        for (int64_t i = len - 1; i >= 0; --i)
-                            raw = (raw << 8) | bytes[i];
-                    return raw;
-                }
-
-                void StoreUnsigned(uint8_t* bytes, int64_t len, EEndianess endianess, uint64_t raw)
-                {
-                    if (endianess == BigEndian)
-                        for (int64_t i = len - 1; i >= 0; --i, raw >>= 8)
-                            bytes[i] = static_cast<uint8_t>(raw);
-                    else
-                        for (int64_t i = 0; i < len; ++i, raw >>= 8)
-                            bytes[i] = static_cast<uint8_t>(raw);
-                }
-
-                uint64_t Mask(int bits)
-                {
-                    return bits >= 64 ? ~0ULL : ((1ULL << bits) - 1);
-                }
-            } // namespace
-
-            int64_t IntRegImpl::Decode(const uint8_t* bytes) const
-            {
-                const uint64_t raw = LoadUnsigned(bytes, m_length.i, m_endianess);
-                uint64_t field = (raw >> m_shift) & Mask(m_bits);
-                if (m_sign == Signed && m_bits < 64 && (field >> (m_bits - 1)) != 0)
-                    field |= ~Mask(m_bits);
-                return static_cast<int64_t>(field);
-            }
-
-            int64_t IntRegImpl::GetInt(bool verify, bool ignoreCache)
-            {
-                PortOrFail(__func__);
-                if (!m_cacheValid || ignoreCache)
-                    CheckReadable(__func__);
-                const int64_t value = Decode(ReadBytes(ignoreCache, __func__));
-                if (verify && (value < GetIntMin() || value > GetIntMax()))
-                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + std::to_string(value) + " read is outside its range", __func__);
-                return value;
-            }
-
-            void IntRegImpl::SetInt(int64_t value, bool verify)
-            {
-                PortOrFail(__func__);
-                CheckWritable(__func__);
-                if (verify)
-                {
-                    const int64_t lo = GetIntMin(), hi = GetIntMax();
-                    RequireInRange(value, lo, hi, __func__);
-                }
-                const int64_t len = m_length.i;
-                uint8_t bytes[8] = {0};
                 uint64_t raw = 0;
-                if (m_bits < len * 8)
-                {
-                    // A masked field keeps the register's other bits (read-modify-write). Other
-                    // nodes may share the register, so its current content comes from the device.
-                    if (IsReadable(GetAccessMode()))
-                        raw = LoadUnsigned(ReadBytes(true, __func__), len, m_endianess);
-                    else if (m_cacheValid)
-                        raw = LoadUnsigned(m_cache.data(), len, m_endianess);
-                    raw &= ~(Mask(m_bits) << m_shift);
-                    raw |= (static_cast<uint64_t>(value) & Mask(m_bits)) << m_shift;
-                }
+                if (endianess == BigEndian)
+                    for (int64_t i = 0; i < len; ++i)
+                        raw = (raw << 8) | bytes[i];
                 else
-                    raw = static_cast<uint64_t>(value);
-                StoreUnsigned(bytes, len, m_endianess, raw);
-                WriteBytes(bytes, __func__);
+                    for (int64_t i = len - 1; i >= 0; --i)
+                        raw = (raw << 8) | bytes[i];
+                return raw;
             }
 
-            int64_t IntRegImpl::GetIntMin()
+            void StoreUnsigned(uint8_t* bytes, int64_t len, EEndianess endianess, uint64_t raw)
             {
-                CheckBoundsAccess(__func__);
-                int64_t lo = 0;
-                if (m_sign == Signed)
-                    lo = m_bits >= 64 ? INT64_MIN : -(int64_t(1) << (m_bits - 1));
-                return std::max(lo, m_imposedMin);
-            }
-
-            int64_t IntRegImpl::GetIntMax()
-            {
-                CheckBoundsAccess(__func__);
-                int64_t hi;
-                if (m_sign == Signed)
-                    hi = m_bits >= 64 ? INT64_MAX : (int64_t(1) << (m_bits - 1)) - 1;
+                if (endianess == BigEndian)
+                    for (int64_t i = len - 1; i >= 0; --i, raw >>= 8)
+                        bytes[i] = static_cast<uint8_t>(raw);
                 else
-                    hi = m_bits >= 63 ? INT64_MAX : (int64_t(1) << m_bits) - 1;
-                return std::min(hi, m_imposedMax);
+                    for (int64_t i = 0; i < len; ++i, raw >>= 8)
+                        bytes[i] = static_cast<uint8_t>(raw);
             }
-
-            ERepresentation IntRegImpl::GetRepresentation()
-            {
-                return RepresentationFrom(m_representation, nullptr);
-            }
-
-            std::string IntRegImpl::ToString(bool verify, bool ignoreCache)
-            {
-                return IntegerToText(GetInt(verify, ignoreCache), GetRepresentation());
-            }
-
-            void IntRegImpl::FromString(const std::string& text, bool verify)
-            {
-                SetInt(IntegerFromText(text, __func__), verify);
-            }
-
-            // ------------------------------------------------------------ FloatReg
-
-            bool FloatRegImpl::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
-            {
-                return ReadFloatDisplay(loader, *this, el, m_notation, m_precision, __func__) || RegisterBase::ConfigureElement(loader, el);
-            }
-
-            double FloatRegImpl::GetFloat(bool verify, bool ignoreCache)
-            {
-                PortOrFail(__func__);
-                if (!m_cacheValid || ignoreCache)
-                    CheckReadable(__func__);
-                const int64_t len = GetRegisterLength();
-                const uint8_t* bytes = ReadBytes(ignoreCache, __func__);
-                const uint64_t raw = LoadUnsigned(bytes, len, m_endianess);
-                double value;
-                if (len == 4)
-                {
-                    const uint32_t r32 = static_cast<uint32_t>(raw);
-                    float f;
-                    std::memcpy(&f, &r32, 4);
-                    value = f;
-                }
-                else if (len == 8)
-                    std::memcpy(&value, &raw, 8);
-                else
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "a float register must be 4 or 8 bytes long, not " + std::to_string(len), __func__);
-                if (verify && (value < GetFloatMin() || value > GetFloatMax()))
-                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value read is outside its range", __func__);
-                return value;
-            }
-
-            void FloatRegImpl::SetFloat(double value, bool verify)
-            {
-                PortOrFail(__func__);
-                CheckWritable(__func__);
-                if (verify && (value < GetFloatMin() || value > GetFloatMax()))
-                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + FloatToText(value, fnAutomatic, 6) + " is outside its range", __func__);
-                const int64_t len = GetRegisterLength();
-                uint64_t raw;
-                if (len == 4)
-                {
-                    const float f = static_cast<float>(value);
-                    uint32_t r32;
-                    std::memcpy(&r32, &f, 4);
-                    raw = r32;
-                }
-                else if (len == 8)
-                    std::memcpy(&raw, &value, 8);
-                else
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "a float register must be 4 or 8 bytes long, not " + std::to_string(len), __func__);
-                uint8_t bytes[8];
-                StoreUnsigned(bytes, len, m_endianess, raw);
-                WriteBytes(bytes, __func__);
-            }
-
-            double FloatRegImpl::GetFloatMin()
-            {
-                CheckBoundsAccess(__func__);
-                // A 4-byte register holds a float: its range is the float's.
-                const double limit = GetRegisterLength() == 4 ? std::numeric_limits<float>::max() : std::numeric_limits<double>::max();
-                return std::max(-limit, m_imposedMin);
-            }
-
-            double FloatRegImpl::GetFloatMax()
-            {
-                CheckBoundsAccess(__func__);
-                const double limit = GetRegisterLength() == 4 ? std::numeric_limits<float>::max() : std::numeric_limits<double>::max();
-                return std::min(limit, m_imposedMax);
-            }
-
-            ERepresentation FloatRegImpl::GetRepresentation()
-            {
-                return RepresentationFrom(m_representation, nullptr);
-            }
-
-            std::string FloatRegImpl::ToString(bool verify, bool ignoreCache)
-            {
-                return FloatToText(GetFloat(verify, ignoreCache), m_notation, m_precision);
-            }
-
-            void FloatRegImpl::FromString(const std::string& text, bool verify)
-            {
-                SetFloat(FloatFromText(text, __func__), verify);
-            }
-
-            // ------------------------------------------------------------ StringReg
-
-            std::string StringRegImpl::GetString(bool, bool ignoreCache)
-            {
-                PortOrFail(__func__);
-                if (!m_cacheValid || ignoreCache)
-                    CheckReadable(__func__);
-                const int64_t len = GetRegisterLength();
-                const char* bytes = reinterpret_cast<const char*>(ReadBytes(ignoreCache, __func__));
-                const void* nul = std::memchr(bytes, 0, static_cast<size_t>(len));
-                return std::string(bytes, nul ? static_cast<const char*>(nul) - bytes : static_cast<size_t>(len));
-            }
-
-            void StringRegImpl::SetString(const std::string& value, bool)
-            {
-                PortOrFail(__func__);
-                CheckWritable(__func__);
-                const int64_t len = GetRegisterLength();
-                if (static_cast<int64_t>(value.size()) > len)
-                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
-                        "text of " + std::to_string(value.size()) + " bytes does not fit the register's " + std::to_string(len) + " bytes",
-                        __func__);
-                std::vector<uint8_t> bytes(static_cast<size_t>(len), 0);
-                std::memcpy(bytes.data(), value.data(), value.size());
-                WriteBytes(bytes.data(), __func__);
-            }
-
-            // ------------------------------------------------------------ Register
 
             std::string RegisterImpl::ToString(bool verify, bool ignoreCache)
             {

@@ -1,9 +1,11 @@
+#include "genapi/xml/NodeLoader.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "genapi/xml/ElementReading.h"
-#include "genapi/nodes/NodeKinds.h"
+#include "genapi/nodes/EnumerationNodes.h"
 #include "genapi/nodemap/NodeMapImpl.h"
 
 namespace Ostrel

@@ -1,0 +1,69 @@
+#include "genapi/nodes/CategoryNode.h"
+
+#include <cstring>
+
+#include "genapi/nodes/NumberText.h"
+#include "genapi/xml/ElementReading.h"
+#include "genapi/xml/NodeLoader.h"
+
+namespace Ostrel
+{
+    namespace GenApi
+    {
+        namespace detail
+        {
+
+            bool CategoryImpl::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
+            {
+                if (!Is(el, "pFeature"))
+                    return false;
+                m_features.push_back(loader.Ref(*this, el));
+                return true;
+            }
+
+            EAccessMode CategoryImpl::OwnAccessMode()
+            {
+                // A category is usable while at least one of its features is implemented.
+                if (m_features.empty())
+                    return RO;
+                for (NodeImpl* f : m_features)
+                {
+                    const EAccessMode m = f->GetAccessMode();
+                    if (m != NI && m != _CycleDetectAccesMode)
+                        return RO;
+                }
+                return NI;
+            }
+
+            EVisibility CategoryImpl::GetVisibility() const
+            {
+                // A category is as visible as its most visible feature.
+                if (m_features.empty() || m_visibilityBusy)
+                    return NodeImpl::GetVisibility();
+                m_visibilityBusy = true;
+                EVisibility v = Invisible;
+                for (NodeImpl* f : m_features)
+                {
+                    const EVisibility fv = f->GetVisibility();
+                    if (fv < v)
+                        v = fv;
+                }
+                m_visibilityBusy = false;
+                if (m_userVisibility != _UndefinedVisibility)
+                    v = Combine(v, m_userVisibility);
+                return v;
+            }
+
+            std::string CategoryImpl::ToString(bool, bool)
+            {
+                CheckReadable(__func__);
+                return GetDisplayName().str();
+            }
+
+            void CategoryImpl::GetFeatures(std::vector<NodeImpl*>& out)
+            {
+                out.insert(out.end(), m_features.begin(), m_features.end());
+            }
+        } // namespace detail
+    } // namespace GenApi
+} // namespace Ostrel

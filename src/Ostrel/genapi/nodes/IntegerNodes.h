@@ -1,0 +1,73 @@
+#ifndef OSTREL_GENAPI_NODES_INTEGERNODES_H
+#define OSTREL_GENAPI_NODES_INTEGERNODES_H
+
+// The integer family: Integer (a value, a node's value or an indexed one, with bounds and
+// increment) and IntReg, MaskedIntReg, StructEntry and the IIDC kinds (an integer in a register).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "genapi/nodes/NumberNode.h"
+#include "genapi/nodes/RegisterNodes.h"
+
+namespace Ostrel
+{
+    namespace GenApi
+    {
+        namespace detail
+        {
+            /** Integer. */
+            class IntegerImpl : public NumberImpl<int64_t>
+            {
+              public:
+                using NumberImpl::NumberImpl;
+                EInterfaceType GetPrincipalInterfaceType() const override { return intfIInteger; }
+                int64_t GetInt(bool verify, bool ignoreCache) override { return Get(verify, ignoreCache, __func__); }
+                void SetInt(int64_t value, bool verify) override;
+                int64_t GetIntMin() override { return LowerBound(__func__); }
+                int64_t GetIntMax() override { return UpperBound(__func__); }
+                int64_t GetIntInc() override;
+                EIncMode GetIntIncMode() override;
+                std::vector<int64_t> GetIntValidValues(bool bounded) override;
+                void ImposeIntMin(int64_t value) override { m_imposedMin = value; }
+                void ImposeIntMax(int64_t value) override { m_imposedMax = value; }
+                ERepresentation GetRepresentation() override;
+                std::string ToString(bool verify, bool ignoreCache) override;
+                void FromString(const std::string& text, bool verify) override;
+
+            };
+
+            /** IntReg, MaskedIntReg and StructEntry: an integer in a register. */
+            class IntRegImpl : public RegisterBase
+            {
+              public:
+                using RegisterBase::RegisterBase;
+                EInterfaceType GetPrincipalInterfaceType() const override { return intfIInteger; }
+                void Finish() override;
+                int64_t GetInt(bool verify, bool ignoreCache) override;
+                void SetInt(int64_t value, bool verify) override;
+                int64_t GetIntMin() override;
+                int64_t GetIntMax() override;
+                int64_t GetIntInc() override { CheckBoundsAccess(__func__); return 1; }
+                EIncMode GetIntIncMode() override { return fixedIncrement; }
+                std::vector<int64_t> GetIntValidValues(bool) override { return {}; }
+                void ImposeIntMin(int64_t value) override { m_imposedMin = value; }
+                void ImposeIntMax(int64_t value) override { m_imposedMax = value; }
+                ERepresentation GetRepresentation() override;
+                std::string GetUnit() const override { return m_unit; }
+                std::string ToString(bool verify, bool ignoreCache) override;
+                void FromString(const std::string& text, bool verify) override;
+
+              private:
+                int64_t Decode(const uint8_t* bytes) const;
+                int m_bits = 0;
+                int m_shift = 0;
+                int64_t m_imposedMin = INT64_MIN;
+                int64_t m_imposedMax = INT64_MAX;
+            };
+        } // namespace detail
+    } // namespace GenApi
+} // namespace Ostrel
+
+#endif

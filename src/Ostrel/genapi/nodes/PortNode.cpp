@@ -1,0 +1,57 @@
+#include "genapi/nodes/PortNode.h"
+
+#include <string>
+
+#include "genapi/xml/ElementReading.h"
+
+namespace Ostrel
+{
+    namespace GenApi
+    {
+        namespace detail
+        {
+
+            bool PortImpl::ConfigureElement(NodeLoader&, pugi::xml_node el)
+            {
+                if (std::strcmp(el.name(), "ChunkID") == 0 || std::strcmp(el.name(), "pChunkID") == 0)
+                    m_chunkPort = true;
+                // ChunkID, SwapEndianess, CacheChunkData: the chunk and event ports of the SDK
+                // hand the port node exactly the bytes it must see.
+                return true;
+            }
+
+            EAccessMode PortImpl::OwnAccessMode()
+            {
+                // A chunk port is attached buffer by buffer: until then its data is only
+                // temporarily unavailable.
+                if (m_pPort == nullptr)
+                    return m_chunkPort ? NA : NI;
+                return m_pPort->GetAccessMode();
+            }
+
+            void PortImpl::CheckRange(const void* pBuffer, int64_t address, int64_t length, const char* func) const
+            {
+                if (m_pPort == nullptr)
+                    Fail(OSTREL_ERR_GENICAM_ACCESS, "no port connected; connect one with INodeMap::Connect before reading registers", func);
+                if (pBuffer == nullptr && length > 0)
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "the buffer is a null pointer", func);
+                if (length < 0)
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "negative length " + std::to_string(length), func);
+                if (address < 0)
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "negative address " + std::to_string(address), func);
+            }
+
+            void PortImpl::PortRead(void* pBuffer, int64_t address, int64_t length)
+            {
+                CheckRange(pBuffer, address, length, __func__);
+                m_pPort->Read(pBuffer, address, length);
+            }
+
+            void PortImpl::PortWrite(const void* pBuffer, int64_t address, int64_t length)
+            {
+                CheckRange(pBuffer, address, length, __func__);
+                m_pPort->Write(pBuffer, address, length);
+            }
+        } // namespace detail
+    } // namespace GenApi
+} // namespace Ostrel
