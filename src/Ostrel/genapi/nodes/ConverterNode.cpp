@@ -33,7 +33,7 @@ namespace Ostrel
                     return true;
                 else
                     return ReadNumberFormat(*this, el, m_representation, m_unit, __func__) ||
-                           ReadFloatDisplay(loader, *this, el, m_notation, m_precision, __func__);
+                           ConfigureDisplay(loader, el);
                 return true;
             }
 

@@ -9,6 +9,7 @@
 
 #include "genapi/formula/FormulaBinding.h"
 #include "genapi/nodes/NodeImpl.h"
+#include "genapi/nodes/NumberViews.h"
 
 namespace Ostrel
 {
@@ -17,10 +18,10 @@ namespace Ostrel
         namespace detail
         {
             /** IntConverter and Converter: a pValue seen through a pair of formulas. */
-            class ConverterImpl : public NodeImpl
+            class ConverterImpl : public FormulaNumberBase
             {
               public:
-                ConverterImpl(NodeMapImpl& map, std::string name, Kind kind) : NodeImpl(map, std::move(name), kind) {}
+                using FormulaNumberBase::FormulaNumberBase;
                 EInterfaceType GetPrincipalInterfaceType() const override
                 {
                     return m_kind == Kind::Converter ? intfIFloat : intfIInteger;
@@ -34,21 +35,12 @@ namespace Ostrel
                 void SetInt(int64_t value, bool verify) override;
                 int64_t GetIntMin() override;
                 int64_t GetIntMax() override;
-                int64_t GetIntInc() override { CheckBoundsAccess(__func__); return 1; }
-                EIncMode GetIntIncMode() override { return fixedIncrement; }
-                std::vector<int64_t> GetIntValidValues(bool) override { return {}; }
                 void ImposeIntMin(int64_t value) override { m_imposedMin = static_cast<double>(value); }
                 void ImposeIntMax(int64_t value) override { m_imposedMax = static_cast<double>(value); }
                 double GetFloat(bool verify, bool ignoreCache) override;
                 void SetFloat(double value, bool verify) override;
                 double GetFloatMin() override;
                 double GetFloatMax() override;
-                bool HasFloatInc() override { return false; }
-                double GetFloatInc() override { return 0.0; }
-                EIncMode GetFloatIncMode() override { return noIncrement; }
-                std::vector<double> GetFloatValidValues(bool) override { return {}; }
-                EDisplayNotation GetDisplayNotation() const override { return m_notation; }
-                int64_t GetDisplayPrecision() const override { return m_precision; }
                 void ImposeFloatMin(double value) override { m_imposedMin = value; }
                 void ImposeFloatMax(double value) override { m_imposedMax = value; }
                 ERepresentation GetRepresentation() override;
@@ -69,8 +61,6 @@ namespace Ostrel
                 FormulaBinding m_from;
                 ESlope m_slope = Automatic;
                 ERepresentation m_representation = _UndefinedRepresentation;
-                EDisplayNotation m_notation = fnAutomatic;
-                int64_t m_precision = 6;
                 std::string m_unit;
                 double m_imposedMin = -1.7976931348623157e308;
                 double m_imposedMax = 1.7976931348623157e308;

@@ -22,7 +22,7 @@ namespace Ostrel
 
             bool FloatImpl::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
             {
-                return ReadFloatDisplay(loader, *this, el, m_notation, m_precision, __func__) || NumberImpl::ConfigureElement(loader, el);
+                return ConfigureDisplay(loader, el) || NumberImpl::ConfigureElement(loader, el);
             }
 
             void FloatImpl::SetFloat(double value, bool verify)
@@ -81,7 +81,7 @@ namespace Ostrel
 
             bool FloatRegImpl::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
             {
-                return ReadFloatDisplay(loader, *this, el, m_notation, m_precision, __func__) || RegisterBase::ConfigureElement(loader, el);
+                return ConfigureDisplay(loader, el) || RegisterBase::ConfigureElement(loader, el);
             }
 
             double FloatRegImpl::GetFloat(bool verify, bool ignoreCache)

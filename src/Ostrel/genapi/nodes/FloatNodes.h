@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "genapi/nodes/NumberNode.h"
+#include "genapi/nodes/NumberViews.h"
 #include "genapi/nodes/RegisterNodes.h"
 
 namespace Ostrel
@@ -18,10 +19,10 @@ namespace Ostrel
         namespace detail
         {
             /** Float. */
-            class FloatImpl : public NumberImpl<double>
+            class FloatImpl : public FloatDisplay<NumberImpl<double>>
             {
               public:
-                using NumberImpl::NumberImpl;
+                using FloatDisplay::FloatDisplay;
                 EInterfaceType GetPrincipalInterfaceType() const override { return intfIFloat; }
                 bool ConfigureElement(NodeLoader& loader, pugi::xml_node element) override;
                 bool IsFloatValued() const override { return true; }
@@ -33,24 +34,18 @@ namespace Ostrel
                 double GetFloatInc() override;
                 EIncMode GetFloatIncMode() override;
                 std::vector<double> GetFloatValidValues(bool bounded) override;
-                EDisplayNotation GetDisplayNotation() const override { return m_notation; }
-                int64_t GetDisplayPrecision() const override { return m_precision; }
                 void ImposeFloatMin(double value) override { m_imposedMin = value; }
                 void ImposeFloatMax(double value) override { m_imposedMax = value; }
                 ERepresentation GetRepresentation() override;
                 std::string ToString(bool verify, bool ignoreCache) override;
                 void FromString(const std::string& text, bool verify) override;
-
-              private:
-                EDisplayNotation m_notation = fnAutomatic;
-                int64_t m_precision = 6;
             };
 
             /** FloatReg: a 4- or 8-byte IEEE number in a register. */
-            class FloatRegImpl : public RegisterBase
+            class FloatRegImpl : public FloatDisplay<NoFloatIncrement<RegisterBase>>
             {
               public:
-                using RegisterBase::RegisterBase;
+                using FloatDisplay::FloatDisplay;
                 EInterfaceType GetPrincipalInterfaceType() const override { return intfIFloat; }
                 bool ConfigureElement(NodeLoader& loader, pugi::xml_node element) override;
                 bool IsFloatValued() const override { return true; }
@@ -58,12 +53,6 @@ namespace Ostrel
                 void SetFloat(double value, bool verify) override;
                 double GetFloatMin() override;
                 double GetFloatMax() override;
-                bool HasFloatInc() override { return false; }
-                double GetFloatInc() override { return 0.0; }
-                EIncMode GetFloatIncMode() override { return noIncrement; }
-                std::vector<double> GetFloatValidValues(bool) override { return {}; }
-                EDisplayNotation GetDisplayNotation() const override { return m_notation; }
-                int64_t GetDisplayPrecision() const override { return m_precision; }
                 void ImposeFloatMin(double value) override { m_imposedMin = value; }
                 void ImposeFloatMax(double value) override { m_imposedMax = value; }
                 ERepresentation GetRepresentation() override;
@@ -72,8 +61,6 @@ namespace Ostrel
                 void FromString(const std::string& text, bool verify) override;
 
               private:
-                EDisplayNotation m_notation = fnAutomatic;
-                int64_t m_precision = 6;
                 double m_imposedMin = -1.7976931348623157e308;
                 double m_imposedMax = 1.7976931348623157e308;
             };

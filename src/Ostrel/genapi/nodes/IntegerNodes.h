@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "genapi/nodes/NumberNode.h"
+#include "genapi/nodes/NumberViews.h"
 #include "genapi/nodes/RegisterNodes.h"
 
 namespace Ostrel
@@ -39,19 +40,16 @@ namespace Ostrel
             };
 
             /** IntReg, MaskedIntReg and StructEntry: an integer in a register. */
-            class IntRegImpl : public RegisterBase
+            class IntRegImpl : public UnitIntegerIncrement<RegisterBase>
             {
               public:
-                using RegisterBase::RegisterBase;
+                using UnitIntegerIncrement::UnitIntegerIncrement;
                 EInterfaceType GetPrincipalInterfaceType() const override { return intfIInteger; }
                 void Finish() override;
                 int64_t GetInt(bool verify, bool ignoreCache) override;
                 void SetInt(int64_t value, bool verify) override;
                 int64_t GetIntMin() override;
                 int64_t GetIntMax() override;
-                int64_t GetIntInc() override { CheckBoundsAccess(__func__); return 1; }
-                EIncMode GetIntIncMode() override { return fixedIncrement; }
-                std::vector<int64_t> GetIntValidValues(bool) override { return {}; }
                 void ImposeIntMin(int64_t value) override { m_imposedMin = value; }
                 void ImposeIntMax(int64_t value) override { m_imposedMax = value; }
                 ERepresentation GetRepresentation() override;

@@ -24,7 +24,7 @@ namespace Ostrel
                     return true;
                 }
                 return ReadNumberFormat(*this, el, m_representation, m_unit, __func__) ||
-                       ReadFloatDisplay(loader, *this, el, m_notation, m_precision, __func__);
+                       ConfigureDisplay(loader, el);
             }
 
             void SwissKnifeImpl::Finish()

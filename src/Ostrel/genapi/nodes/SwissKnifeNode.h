@@ -9,6 +9,7 @@
 
 #include "genapi/formula/FormulaBinding.h"
 #include "genapi/nodes/NodeImpl.h"
+#include "genapi/nodes/NumberViews.h"
 
 namespace Ostrel
 {
@@ -17,10 +18,10 @@ namespace Ostrel
         namespace detail
         {
             /** IntSwissKnife and SwissKnife: a read-only formula. */
-            class SwissKnifeImpl : public NodeImpl
+            class SwissKnifeImpl : public FormulaNumberBase
             {
               public:
-                SwissKnifeImpl(NodeMapImpl& map, std::string name, Kind kind) : NodeImpl(map, std::move(name), kind) {}
+                using FormulaNumberBase::FormulaNumberBase;
                 EInterfaceType GetPrincipalInterfaceType() const override
                 {
                     return m_kind == Kind::SwissKnife ? intfIFloat : intfIInteger;
@@ -33,18 +34,9 @@ namespace Ostrel
                 int64_t GetInt(bool verify, bool ignoreCache) override;
                 int64_t GetIntMin() override { CheckBoundsAccess(__func__); return INT64_MIN; }
                 int64_t GetIntMax() override { CheckBoundsAccess(__func__); return INT64_MAX; }
-                int64_t GetIntInc() override { CheckBoundsAccess(__func__); return 1; }
-                EIncMode GetIntIncMode() override { return fixedIncrement; }
-                std::vector<int64_t> GetIntValidValues(bool) override { return {}; }
                 double GetFloat(bool verify, bool ignoreCache) override;
                 double GetFloatMin() override { CheckBoundsAccess(__func__); return -1.7976931348623157e308; }
                 double GetFloatMax() override { CheckBoundsAccess(__func__); return 1.7976931348623157e308; }
-                bool HasFloatInc() override { return false; }
-                double GetFloatInc() override { return 0.0; }
-                EIncMode GetFloatIncMode() override { return noIncrement; }
-                std::vector<double> GetFloatValidValues(bool) override { return {}; }
-                EDisplayNotation GetDisplayNotation() const override { return m_notation; }
-                int64_t GetDisplayPrecision() const override { return m_precision; }
                 ERepresentation GetRepresentation() override;
                 std::string GetUnit() const override { return m_unit; }
                 std::string ToString(bool verify, bool ignoreCache) override;
@@ -59,8 +51,6 @@ namespace Ostrel
                 void Evaluate(bool ignoreCache);
                 FormulaBinding m_formula;
                 ERepresentation m_representation = _UndefinedRepresentation;
-                EDisplayNotation m_notation = fnAutomatic;
-                int64_t m_precision = 6;
                 std::string m_unit;
                 int64_t m_cachedInt = 0;
                 double m_cachedFloat = 0.0;
