@@ -3,6 +3,7 @@
 // description (zip file, zip data, injection, merging, extraction).
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "test_genapi_support.h"
@@ -149,6 +150,42 @@ namespace
         // The node map stays usable after a failed load.
         nodeMap.LoadXMLFromFile(gcstring(DataPath("all_node_types.xml").c_str()));
         EXPECT_NE(nodeMap.GetNode("Width"), nullptr);
+    }
+
+    // The full message names the place that detected the failure (the node kind's own file and
+    // function), never a helper that only throws on its behalf.
+    TEST(Safety, FullMessageNamesThePlaceThatFailed)
+    {
+        const std::string xml = Describe(
+            "<Integer Name=\"Bounded\"><Value>1</Value><Min>0</Min><Max>9</Max></Integer>"
+            "<IntReg Name=\"Unported\"><Address>0</Address><Length>4</Length><AccessMode>RW</AccessMode>"
+            "<pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>LittleEndian</Endianess></IntReg>"
+            "<Float Name=\"Stepless\"><Value>1</Value></Float>");
+        const struct
+        {
+            const char* what;
+            std::function<void(NodeMap&)> fail;
+            const char* file;
+            const char* function;
+        } cases[] = {
+            {"a write out of range", [](NodeMap& m) { CIntegerPtr(m.GetNode("Bounded"))->SetValue(10); }, "IntegerNodes.cpp", "SetInt"},
+            {"a register read without a port", [](NodeMap& m) { CIntegerPtr(m.GetNode("Unported"))->GetValue(); }, "IntegerNodes.cpp",
+                "GetInt"},
+            {"a float without increment", [](NodeMap& m) { CFloatPtr(m.GetNode("Stepless"))->GetInc(); }, "FloatNodes.cpp", "GetFloatInc"},
+            {"a file that is not there", [](NodeMap& m) { m.LoadXMLFromFile("/no/such/file.xml"); }, "NodeMapImpl.cpp", "ReadFile"},
+            {"a reference to a missing node",
+                [](NodeMap& m) { m.LoadXMLFromString(Describe("<Integer Name=\"X\"><pValue>Missing</pValue></Integer>").c_str()); },
+                "NodeLoader.cpp", "Ref"},
+        };
+        for (const auto& c : cases)
+        {
+            NodeMap nodeMap;
+            nodeMap.LoadXMLFromString(xml.c_str());
+            const Ostrel::Exception e = ExpectOstrelException([&] { c.fail(nodeMap); }, c.what);
+            const std::string full = e.GetFullErrorMessage();
+            EXPECT_NE(full.find(std::string(c.file) + ", line "), std::string::npos) << c.what << ": " << full;
+            EXPECT_NE(full.find(std::string("in ") + c.function + ")"), std::string::npos) << c.what << ": " << full;
+        }
     }
 
     TEST(Safety, CyclesAndArithmeticErrorsFailCleanly)

@@ -1,5 +1,7 @@
 #include "OstrelException.h"
 
+#include "core/SourceLocation.h"
+
 #include <cstring>
 
 namespace Ostrel
@@ -69,6 +71,11 @@ namespace Ostrel
     const char* Exception::what() const noexcept
     {
         return m_what.c_str();
+    }
+
+    void Raise(Error code, const std::string& message, const SourceLocation& where)
+    {
+        throw Exception(where.line, where.file, where.function, message.c_str(), code);
     }
 
     const char* GetErrorMessage()

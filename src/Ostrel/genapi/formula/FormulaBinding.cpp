@@ -114,7 +114,7 @@ namespace Ostrel
                 {
                     if (m_deferred)
                         throw *m_deferred;
-                    owner.Fail(OSTREL_ERR_GENICAM_LOGICAL, "its formula was never compiled", __func__);
+                    owner.Fail(OSTREL_ERR_GENICAM_LOGICAL, "its formula was never compiled", OSTREL_HERE);
                 }
                 NodeVariables vars(m_variables, ignoreCache, argument, static_cast<int64_t>(argument));
                 return m_formula->EvaluateFloat(vars);
@@ -126,7 +126,7 @@ namespace Ostrel
                 {
                     if (m_deferred)
                         throw *m_deferred;
-                    owner.Fail(OSTREL_ERR_GENICAM_LOGICAL, "its formula was never compiled", __func__);
+                    owner.Fail(OSTREL_ERR_GENICAM_LOGICAL, "its formula was never compiled", OSTREL_HERE);
                 }
                 NodeVariables vars(m_variables, ignoreCache, static_cast<double>(argument), argument);
                 vars.m_argumentIsFloat = !m_integer;

@@ -35,20 +35,15 @@ namespace Ostrel
                 // Descriptions larger than this are refused before they are unpacked.
                 constexpr zip_uint64_t kMaxUnzippedSize = 256ULL * 1024 * 1024;
 
-                [[noreturn]] void Throw(Error code, const std::string& message, const char* func)
-                {
-                    throw ::Ostrel::Exception(__LINE__, __FILE__, func, message.c_str(), code);
-                }
-
                 std::unique_ptr<pugi::xml_document> Parse(const char* data, size_t size, const std::string& origin)
                 {
                     auto doc = std::make_unique<pugi::xml_document>();
                     pugi::xml_parse_result result = doc->load_buffer(data, size, pugi::parse_default, pugi::encoding_auto);
                     if (!result)
-                        Throw(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
+                        Raise(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
                             "cannot parse the GenICam description " + origin + ": " + result.description() + " at byte offset " +
                                 std::to_string(result.offset),
-                            __func__);
+                            OSTREL_HERE);
                     return doc;
                 }
 
@@ -56,7 +51,7 @@ namespace Ostrel
                 {
                     std::ifstream in(path, std::ios::binary);
                     if (!in)
-                        Throw(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "cannot open the file '" + path + "'", __func__);
+                        Raise(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "cannot open the file '" + path + "'", OSTREL_HERE);
                     std::ostringstream data;
                     data << in.rdbuf();
                     return data.str();
@@ -77,19 +72,19 @@ namespace Ostrel
                         if (lower.size() < 4 || lower.compare(lower.size() - 4, 4, ".xml") != 0)
                             continue;
                         if (!(st.valid & ZIP_STAT_SIZE) || st.size > kMaxUnzippedSize)
-                            Throw(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "the entry '" + name + "' of " + origin + " is too large or of unknown size", __func__);
+                            Raise(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "the entry '" + name + "' of " + origin + " is too large or of unknown size", OSTREL_HERE);
                         zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
                         if (file == nullptr)
-                            Throw(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
-                                "cannot open the entry '" + name + "' of " + origin + ": " + zip_strerror(archive), __func__);
+                            Raise(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
+                                "cannot open the entry '" + name + "' of " + origin + ": " + zip_strerror(archive), OSTREL_HERE);
                         std::string data(static_cast<size_t>(st.size), '\0');
                         const zip_int64_t got = data.empty() ? 0 : zip_fread(file, &data[0], st.size);
                         zip_fclose(file);
                         if (got < 0 || static_cast<zip_uint64_t>(got) != st.size)
-                            Throw(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "cannot read the entry '" + name + "' of " + origin, __func__);
+                            Raise(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "cannot read the entry '" + name + "' of " + origin, OSTREL_HERE);
                         return data;
                     }
-                    Throw(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, origin + " holds no .xml file", __func__);
+                    Raise(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, origin + " holds no .xml file", OSTREL_HERE);
                 }
 
                 std::string ZipError(int code)
@@ -106,7 +101,7 @@ namespace Ostrel
                     int code = 0;
                     zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
                     if (archive == nullptr)
-                        Throw(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "cannot open the zip file '" + path + "': " + ZipError(code), __func__);
+                        Raise(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "cannot open the zip file '" + path + "': " + ZipError(code), OSTREL_HERE);
                     try
                     {
                         std::string data = Unzip(archive, "the zip file '" + path + "'");
@@ -123,7 +118,7 @@ namespace Ostrel
                 std::string UnzipData(const void* data, size_t size)
                 {
                     if (data == nullptr || size == 0)
-                        Throw(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "no zip data given (null pointer or zero size)", __func__);
+                        Raise(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "no zip data given (null pointer or zero size)", OSTREL_HERE);
                     zip_error_t error;
                     zip_error_init(&error);
                     zip_source_t* source = zip_source_buffer_create(data, size, 0, &error);
@@ -131,7 +126,7 @@ namespace Ostrel
                     {
                         std::string text = zip_error_strerror(&error);
                         zip_error_fini(&error);
-                        Throw(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "cannot read the zip data: " + text, __func__);
+                        Raise(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "cannot read the zip data: " + text, OSTREL_HERE);
                     }
                     zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
                     if (archive == nullptr)
@@ -139,7 +134,7 @@ namespace Ostrel
                         std::string text = zip_error_strerror(&error);
                         zip_error_fini(&error);
                         zip_source_free(source);
-                        Throw(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "the zip data is not a zip archive: " + text, __func__);
+                        Raise(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "the zip data is not a zip archive: " + text, OSTREL_HERE);
                     }
                     zip_error_fini(&error);
                     try
@@ -159,10 +154,10 @@ namespace Ostrel
                 {
                     pugi::xml_node root = doc.document_element();
                     if (!root || std::strcmp(root.name(), "RegisterDescription") != 0)
-                        Throw(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
+                        Raise(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
                             origin + " is not a GenICam description: its root element is <" + std::string(root ? root.name() : "") +
                                 ">, not <RegisterDescription>",
-                            __func__);
+                            OSTREL_HERE);
                     return root;
                 }
 
@@ -476,8 +471,8 @@ namespace Ostrel
                 {
                     const std::string version = std::to_string(m_schemaVersion.Major) + "." + std::to_string(m_schemaVersion.Minor);
                     Clear();
-                    Throw(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
-                        "the description uses GenICam schema " + version + "; supported are 1.0 and 1.1", __func__);
+                    Raise(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
+                        "the description uses GenICam schema " + version + "; supported are 1.0 and 1.1", OSTREL_HERE);
                 }
                 try
                 {
@@ -568,9 +563,9 @@ namespace Ostrel
                     const GenICam::gcstring& OutputFileName, uint32_t XMLValidation)
                 {
                     if (!StyleSheetFileName.empty())
-                        Throw(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
+                        Raise(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
                             "XSL style sheets are not supported; pass an empty style sheet name to check and copy the description",
-                            __func__);
+                            OSTREL_HERE);
                     auto doc = Parse(xml.data(), xml.size(), origin);
                     DescriptionRoot(*doc, origin);
                     if (XMLValidation != xvDefault)
@@ -580,7 +575,7 @@ namespace Ostrel
                         check.LoadDocument(Parse(xml.data(), xml.size(), origin));
                     }
                     if (!doc->save_file(OutputFileName.c_str(), "  "))
-                        Throw(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "cannot write the file '" + OutputFileName.str() + "'", __func__);
+                        Raise(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "cannot write the file '" + OutputFileName.str() + "'", OSTREL_HERE);
                 }
             } // namespace
 
@@ -605,7 +600,7 @@ namespace Ostrel
                 auto injected = Parse(inject.data(), inject.size(), "'" + InjectedFileName.str() + "'");
                 Inject(*doc, *injected);
                 if (!doc->save_file(OutputFileName.c_str(), "  "))
-                    Throw(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "cannot write the file '" + OutputFileName.str() + "'", __func__);
+                    Raise(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "cannot write the file '" + OutputFileName.str() + "'", OSTREL_HERE);
             }
 
             void NodeMapImpl::ExtractIndependentSubtree(const GenICam::gcstring& XMLData, const GenICam::gcstring& InjectXMLData,
@@ -619,8 +614,8 @@ namespace Ostrel
                 }
                 pugi::xml_node root = DescriptionRoot(*doc, "the XML");
                 if (!FindNamed(root, SubTreeRootNodeName.c_str()))
-                    Throw(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
-                        "the description has no node '" + SubTreeRootNodeName.str() + "' to extract", __func__);
+                    Raise(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
+                        "the description has no node '" + SubTreeRootNodeName.str() + "' to extract", OSTREL_HERE);
                 // Collect the node and, transitively, every node its elements name.
                 std::vector<std::string> names{SubTreeRootNodeName.str()};
                 std::vector<pugi::xml_node> picked;
@@ -704,8 +699,8 @@ namespace Ostrel
                 std::unique_lock<std::mutex> reg(detail::registryMutex);
                 auto it = detail::Registry().find(pCallbackInfo);
                 if (it == detail::Registry().end())
-                    detail::Throw(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
-                        "callback handle " + std::to_string(pCallbackInfo) + " names no registered callback (already deregistered?)", __func__);
+                    Raise(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
+                        "callback handle " + std::to_string(pCallbackInfo) + " names no registered callback (already deregistered?)", OSTREL_HERE);
                 const detail::NodeMapImpl* map = it->second.first;
                 Node::NodeImpl* node = it->second.second;
                 if (!map->TryEnter())

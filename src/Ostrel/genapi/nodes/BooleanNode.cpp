@@ -25,7 +25,7 @@ namespace Ostrel
                     else if (text == "false" || text == "0")
                         m_source.value.i = 0;
                     else
-                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "Value '" + text + "' is not true or false", __func__);
+                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "Value '" + text + "' is not true or false", OSTREL_HERE);
                     return true;
                 }
                 if (m_source.Configure(loader, *this, el, false))
@@ -47,7 +47,7 @@ namespace Ostrel
             bool BooleanImpl::GetBool(bool verify, bool ignoreCache)
             {
                 ValueBusyGuard busy(*this);
-                CheckReadable(__func__);
+                CheckReadable(OSTREL_HERE);
                 const Operand* constant = nullptr;
                 NodeImpl* node = m_source.Current(*this, &constant);
                 if (node == nullptr)
@@ -60,7 +60,7 @@ namespace Ostrel
                 Fail(OSTREL_ERR_GENICAM_LOGICAL,
                     "value '" + std::to_string(value) + "' is neither true (" + std::to_string(m_onValue) + ") nor false (" +
                         std::to_string(m_offValue) + ")",
-                    __func__);
+                    OSTREL_HERE);
             }
 
             int64_t BooleanImpl::GetInt(bool verify, bool ignoreCache)
@@ -71,9 +71,9 @@ namespace Ostrel
             void BooleanImpl::SetBool(bool value, bool verify)
             {
                 ValueBusyGuard busy(*this);
-                CheckWritable(__func__);
+                CheckWritable(OSTREL_HERE);
                 const int64_t raw = value ? m_onValue : m_offValue;
-                if (NodeImpl* node = m_source.WriteTarget(*this, __func__))
+                if (NodeImpl* node = m_source.WriteTarget(*this, OSTREL_HERE))
                     node->SetInt(raw, verify);
                 else
                     m_source.value.i = value ? 1 : 0;
@@ -98,7 +98,7 @@ namespace Ostrel
                 else if (t == "0" || t == "false")
                     SetBool(false, verify);
                 else
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not a boolean (true, false, 1 or 0)", __func__);
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not a boolean (true, false, 1 or 0)", OSTREL_HERE);
             }
         } // namespace detail
     } // namespace GenApi

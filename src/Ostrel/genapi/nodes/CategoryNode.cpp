@@ -56,7 +56,7 @@ namespace Ostrel
 
             std::string CategoryImpl::ToString(bool, bool)
             {
-                CheckReadable(__func__);
+                CheckReadable(OSTREL_HERE);
                 return GetDisplayName().str();
             }
 

@@ -31,7 +31,7 @@ namespace Ostrel
             void CommandImpl::Execute(bool verify)
             {
                 ValueBusyGuard busy(*this);
-                CheckWritable(__func__);
+                CheckWritable(OSTREL_HERE);
                 const int64_t command = m_commandValue.present ? EvalInt(m_commandValue, false) : 1;
                 const Operand* constant = nullptr;
                 NodeImpl* node = m_source.Current(*this, &constant);
@@ -50,7 +50,7 @@ namespace Ostrel
             {
                 ValueBusyGuard busy(*this);
                 if (verify && GetAccessMode() == NI)
-                    CheckReadable(__func__);
+                    CheckReadable(OSTREL_HERE);
                 const Operand* constant = nullptr;
                 NodeImpl* node = m_source.Current(*this, &constant);
                 if (node == nullptr)
@@ -67,7 +67,7 @@ namespace Ostrel
             std::string CommandImpl::ToString(bool verify, bool)
             {
                 // As text a command is "1" while it runs and "0" once it is done.
-                CheckReadable(__func__);
+                CheckReadable(OSTREL_HERE);
                 return IsDone(verify) ? "0" : "1";
             }
 
@@ -76,7 +76,7 @@ namespace Ostrel
                 if (text == "1" || text == "true" || text == "TRUE" || text == "True")
                     Execute(verify);
                 else
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' does not start the command (give 1 or true)", __func__);
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' does not start the command (give 1 or true)", OSTREL_HERE);
             }
         } // namespace detail
     } // namespace GenApi

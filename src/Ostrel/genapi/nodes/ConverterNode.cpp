@@ -28,11 +28,11 @@ namespace Ostrel
                     loader.Writes(*this, m_pValue);
                 }
                 else if (Is(el, "Slope"))
-                    ReadEnumText<ESlopeClass>(*this, el, m_slope, "slope", __func__);
+                    ReadEnumText<ESlopeClass>(*this, el, m_slope, "slope", OSTREL_HERE);
                 else if (Is(el, "IsLinear"))
                     return true;
                 else
-                    return ReadNumberFormat(*this, el, m_representation, m_unit, __func__) ||
+                    return ReadNumberFormat(*this, el, m_representation, m_unit, OSTREL_HERE) ||
                            ConfigureDisplay(loader, el);
                 return true;
             }
@@ -40,9 +40,9 @@ namespace Ostrel
             void ConverterImpl::Finish()
             {
                 if (m_pValue == nullptr)
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "has no pValue", __func__);
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "has no pValue", OSTREL_HERE);
                 if (m_to.Text().empty() || m_from.Text().empty())
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "needs both FormulaTo and FormulaFrom", __func__);
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "needs both FormulaTo and FormulaFrom", OSTREL_HERE);
                 m_from.ShareDefinitions(m_to);
                 // IntConverter formulas compute in 64-bit integers. A formula that does not
                 // compile (for example an IntConverter formula that is not an integer formula,
@@ -108,7 +108,7 @@ namespace Ostrel
                 if (m_valid && !ignoreCache && !verify)
                     return m_cached;
                 ValueBusyGuard busy(*this);
-                CheckReadable(__func__);
+                CheckReadable(OSTREL_HERE);
                 double value = From(m_pValue->ReadAsFloat(ignoreCache), ignoreCache);
                 if (m_kind == Kind::IntConverter)
                     value = std::trunc(value);
@@ -125,12 +125,12 @@ namespace Ostrel
                     return;
                 }
                 ValueBusyGuard busy(*this);
-                CheckWritable(__func__);
+                CheckWritable(OSTREL_HERE);
                 if (verify)
                 {
                     double lo, hi;
                     Bounds(lo, hi);
-                    RequireInRange(value, lo, hi, __func__);
+                    RequireInRange(value, lo, hi, OSTREL_HERE);
                 }
                 const double raw = To(value, false);
                 if (m_pValue->IsFloatValued())
@@ -138,7 +138,7 @@ namespace Ostrel
                 else
                 {
                     if (!(std::fabs(raw) < 9.2e18))
-                        Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "the converted value does not fit '" + m_pValue->Name() + "'", __func__);
+                        Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "the converted value does not fit '" + m_pValue->Name() + "'", OSTREL_HERE);
                     m_pValue->SetInt(static_cast<int64_t>(std::llround(raw)), verify);
                 }
                 m_valid = false;
@@ -148,7 +148,7 @@ namespace Ostrel
             void ConverterImpl::Bounds(double& lo, double& hi)
             {
                 DepthGuard depth(*this);
-                CheckBoundsAccess(__func__);
+                CheckBoundsAccess(OSTREL_HERE);
                 if (m_slope == Varying)
                 {
                     // A formula that is not monotonic maps no bounds; the whole range is allowed.
@@ -206,11 +206,11 @@ namespace Ostrel
             int64_t ConverterImpl::GetInt(bool verify, bool ignoreCache)
             {
                 if (m_kind == Kind::Converter)
-                    WrongKind("an integer", __func__);
+                    WrongKind("an integer", OSTREL_HERE);
                 if (m_valid && !ignoreCache && !verify)
                     return m_cachedInt;
                 ValueBusyGuard busy(*this);
-                CheckReadable(__func__);
+                CheckReadable(OSTREL_HERE);
                 // Integers all the way, so that values beyond 2^53 stay exact.
                 const int64_t value = m_from.EvaluateInt(*this, ignoreCache, m_pValue->ReadAsInt(ignoreCache));
                 m_cachedInt = value;
@@ -222,13 +222,13 @@ namespace Ostrel
             void ConverterImpl::SetInt(int64_t value, bool verify)
             {
                 if (m_kind == Kind::Converter)
-                    WrongKind("an integer", __func__);
+                    WrongKind("an integer", OSTREL_HERE);
                 ValueBusyGuard busy(*this);
-                CheckWritable(__func__);
+                CheckWritable(OSTREL_HERE);
                 if (verify)
                 {
                     const int64_t lo = GetIntMin(), hi = GetIntMax();
-                    RequireInRange(value, lo, hi, __func__);
+                    RequireInRange(value, lo, hi, OSTREL_HERE);
                 }
                 const int64_t raw = m_to.EvaluateInt(*this, false, value);
                 if (m_pValue->IsFloatValued())
@@ -242,14 +242,14 @@ namespace Ostrel
             int64_t ConverterImpl::GetIntMin()
             {
                 if (m_kind == Kind::Converter)
-                    WrongKind("an integer", __func__);
+                    WrongKind("an integer", OSTREL_HERE);
                 return ClampToInt(GetFloatMin());
             }
 
             int64_t ConverterImpl::GetIntMax()
             {
                 if (m_kind == Kind::Converter)
-                    WrongKind("an integer", __func__);
+                    WrongKind("an integer", OSTREL_HERE);
                 return ClampToInt(GetFloatMax());
             }
 
@@ -270,10 +270,10 @@ namespace Ostrel
             {
                 if (m_kind == Kind::IntConverter)
                 {
-                    SetInt(IntegerFromText(text, __func__), verify);
+                    SetInt(IntegerFromText(text, OSTREL_HERE), verify);
                     return;
                 }
-                SetFloat(FloatFromText(text, __func__), verify);
+                SetFloat(FloatFromText(text, OSTREL_HERE), verify);
             }
         } // namespace detail
     } // namespace GenApi

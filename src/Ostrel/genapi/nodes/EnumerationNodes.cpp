@@ -60,12 +60,12 @@ namespace Ostrel
                 if (m_valid && !ignoreCache && !verify)
                     return m_cached;
                 ValueBusyGuard busy(*this);
-                CheckReadable(__func__);
+                CheckReadable(OSTREL_HERE);
                 const Operand* constant = nullptr;
                 NodeImpl* node = m_source.Current(*this, &constant);
                 const int64_t value = node ? node->ReadAsInt(ignoreCache) : constant->i;
                 if (verify && GetEntryByValue(value) == nullptr)
-                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + std::to_string(value) + " read is not the value of any entry", __func__);
+                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + std::to_string(value) + " read is not the value of any entry", OSTREL_HERE);
                 if (node == nullptr || ValueCacheAllowed())
                 {
                     m_cached = value;
@@ -77,13 +77,13 @@ namespace Ostrel
             void EnumerationImpl::SetInt(int64_t value, bool verify)
             {
                 ValueBusyGuard busy(*this);
-                CheckWritable(__func__);
+                CheckWritable(OSTREL_HERE);
                 NodeImpl* entry = GetEntryByValue(value);
                 if (entry == nullptr)
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "no entry has the value " + std::to_string(value), __func__);
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "no entry has the value " + std::to_string(value), OSTREL_HERE);
                 if (verify && !IsAvailable(entry->GetAccessMode()))
-                    Fail(OSTREL_ERR_GENICAM_ACCESS, "entry '" + entry->GetSymbolic() + "' is not available", __func__);
-                if (NodeImpl* node = m_source.WriteTarget(*this, __func__))
+                    Fail(OSTREL_ERR_GENICAM_ACCESS, "entry '" + entry->GetSymbolic() + "' is not available", OSTREL_HERE);
+                if (NodeImpl* node = m_source.WriteTarget(*this, OSTREL_HERE))
                     node->SetInt(value, verify);
                 else
                     m_source.value.i = value;
@@ -134,7 +134,7 @@ namespace Ostrel
                 const int64_t value = GetInt(verify, ignoreCache);
                 NodeImpl* entry = GetEntryByValue(value);
                 if (entry == nullptr)
-                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + std::to_string(value) + " is not the value of any entry", __func__);
+                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + std::to_string(value) + " is not the value of any entry", OSTREL_HERE);
                 return entry->GetSymbolic();
             }
 
@@ -142,9 +142,9 @@ namespace Ostrel
             {
                 NodeImpl* entry = GetEntryByName(text.c_str());
                 if (entry == nullptr)
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "has no entry '" + text + "'", __func__);
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "has no entry '" + text + "'", OSTREL_HERE);
                 if (!IsAvailable(entry->GetAccessMode()))
-                    Fail(OSTREL_ERR_GENICAM_ACCESS, "entry '" + text + "' is not available", __func__);
+                    Fail(OSTREL_ERR_GENICAM_ACCESS, "entry '" + text + "' is not available", OSTREL_HERE);
                 SetInt(entry->GetEntryValue(), verify);
             }
 
@@ -168,7 +168,7 @@ namespace Ostrel
 
             std::string EnumEntryImpl::ToString(bool, bool)
             {
-                CheckReadable(__func__);
+                CheckReadable(OSTREL_HERE);
                 return std::to_string(m_value);
             }
         } // namespace detail

@@ -14,10 +14,10 @@ namespace Ostrel
         namespace detail
         {
             template <>
-            void NumberImpl<double>::VerifyRead(double value, const char* func)
+            void NumberImpl<double>::VerifyRead(double value, const SourceLocation& where)
             {
                 if (value < GetFloatMin() || value > GetFloatMax())
-                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + FloatToText(value, fnAutomatic, 6) + " read is outside its range", func);
+                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + FloatToText(value, fnAutomatic, 6) + " read is outside its range", where);
             }
 
             bool FloatImpl::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
@@ -28,24 +28,24 @@ namespace Ostrel
             void FloatImpl::SetFloat(double value, bool verify)
             {
                 ValueBusyGuard busy(*this);
-                CheckWritable(__func__);
+                CheckWritable(OSTREL_HERE);
                 if (verify)
                 {
                     const double lo = GetFloatMin(), hi = GetFloatMax();
-                    RequireInRange(value, lo, hi, __func__);
+                    RequireInRange(value, lo, hi, OSTREL_HERE);
                 }
-                Put(value, verify, __func__);
+                Put(value, verify, OSTREL_HERE);
             }
 
             double FloatImpl::GetFloatInc()
             {
                 DepthGuard depth(*this);
-                CheckBoundsAccess(__func__);
+                CheckBoundsAccess(OSTREL_HERE);
                 if (m_inc.present)
                     return EvalFloat(m_inc, false);
                 if (NodeImpl* source = IntegerIncSource())
                     return static_cast<double>(source->GetIntInc());
-                Fail(OSTREL_ERR_GENICAM_RUN_TIME, "has no increment", __func__);
+                Fail(OSTREL_ERR_GENICAM_RUN_TIME, "has no increment", OSTREL_HERE);
             }
 
             EIncMode FloatImpl::GetFloatIncMode()
@@ -76,7 +76,7 @@ namespace Ostrel
 
             void FloatImpl::FromString(const std::string& text, bool verify)
             {
-                SetFloat(FloatFromText(text, __func__), verify);
+                SetFloat(FloatFromText(text, OSTREL_HERE), verify);
             }
 
             bool FloatRegImpl::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
@@ -86,11 +86,11 @@ namespace Ostrel
 
             double FloatRegImpl::GetFloat(bool verify, bool ignoreCache)
             {
-                PortOrFail(__func__);
+                PortOrFail(OSTREL_HERE);
                 if (!m_cacheValid || ignoreCache)
-                    CheckReadable(__func__);
+                    CheckReadable(OSTREL_HERE);
                 const int64_t len = GetRegisterLength();
-                const uint8_t* bytes = ReadBytes(ignoreCache, __func__);
+                const uint8_t* bytes = ReadBytes(ignoreCache, OSTREL_HERE);
                 const uint64_t raw = LoadUnsigned(bytes, len, m_endianess);
                 double value;
                 if (len == 4)
@@ -103,18 +103,18 @@ namespace Ostrel
                 else if (len == 8)
                     std::memcpy(&value, &raw, 8);
                 else
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "a float register must be 4 or 8 bytes long, not " + std::to_string(len), __func__);
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "a float register must be 4 or 8 bytes long, not " + std::to_string(len), OSTREL_HERE);
                 if (verify && (value < GetFloatMin() || value > GetFloatMax()))
-                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value read is outside its range", __func__);
+                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value read is outside its range", OSTREL_HERE);
                 return value;
             }
 
             void FloatRegImpl::SetFloat(double value, bool verify)
             {
-                PortOrFail(__func__);
-                CheckWritable(__func__);
+                PortOrFail(OSTREL_HERE);
+                CheckWritable(OSTREL_HERE);
                 if (verify && (value < GetFloatMin() || value > GetFloatMax()))
-                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + FloatToText(value, fnAutomatic, 6) + " is outside its range", __func__);
+                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + FloatToText(value, fnAutomatic, 6) + " is outside its range", OSTREL_HERE);
                 const int64_t len = GetRegisterLength();
                 uint64_t raw;
                 if (len == 4)
@@ -127,15 +127,15 @@ namespace Ostrel
                 else if (len == 8)
                     std::memcpy(&raw, &value, 8);
                 else
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "a float register must be 4 or 8 bytes long, not " + std::to_string(len), __func__);
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "a float register must be 4 or 8 bytes long, not " + std::to_string(len), OSTREL_HERE);
                 uint8_t bytes[8];
                 StoreUnsigned(bytes, len, m_endianess, raw);
-                WriteBytes(bytes, __func__);
+                WriteBytes(bytes, OSTREL_HERE);
             }
 
             double FloatRegImpl::GetFloatMin()
             {
-                CheckBoundsAccess(__func__);
+                CheckBoundsAccess(OSTREL_HERE);
                 // A 4-byte register holds a float: its range is the float's.
                 const double limit = GetRegisterLength() == 4 ? std::numeric_limits<float>::max() : std::numeric_limits<double>::max();
                 return std::max(-limit, m_imposedMin);
@@ -143,7 +143,7 @@ namespace Ostrel
 
             double FloatRegImpl::GetFloatMax()
             {
-                CheckBoundsAccess(__func__);
+                CheckBoundsAccess(OSTREL_HERE);
                 const double limit = GetRegisterLength() == 4 ? std::numeric_limits<float>::max() : std::numeric_limits<double>::max();
                 return std::min(limit, m_imposedMax);
             }
@@ -160,7 +160,7 @@ namespace Ostrel
 
             void FloatRegImpl::FromString(const std::string& text, bool verify)
             {
-                SetFloat(FloatFromText(text, __func__), verify);
+                SetFloat(FloatFromText(text, OSTREL_HERE), verify);
             }
         } // namespace detail
     } // namespace GenApi

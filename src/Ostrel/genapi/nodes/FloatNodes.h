@@ -26,10 +26,10 @@ namespace Ostrel
                 EInterfaceType GetPrincipalInterfaceType() const override { return intfIFloat; }
                 bool ConfigureElement(NodeLoader& loader, pugi::xml_node element) override;
                 bool IsFloatValued() const override { return true; }
-                double GetFloat(bool verify, bool ignoreCache) override { return Get(verify, ignoreCache, __func__); }
+                double GetFloat(bool verify, bool ignoreCache) override { return Get(verify, ignoreCache, OSTREL_HERE); }
                 void SetFloat(double value, bool verify) override;
-                double GetFloatMin() override { return LowerBound(__func__); }
-                double GetFloatMax() override { return UpperBound(__func__); }
+                double GetFloatMin() override { return LowerBound(OSTREL_HERE); }
+                double GetFloatMax() override { return UpperBound(OSTREL_HERE); }
                 bool HasFloatInc() override { return m_inc.present || IntegerIncSource() != nullptr; }
                 double GetFloatInc() override;
                 EIncMode GetFloatIncMode() override;

@@ -14,41 +14,41 @@ namespace Ostrel
         namespace detail
         {
             template <>
-            void NumberImpl<int64_t>::VerifyRead(int64_t value, const char* func)
+            void NumberImpl<int64_t>::VerifyRead(int64_t value, const SourceLocation& where)
             {
                 const int64_t lo = GetIntMin(), hi = GetIntMax();
                 if (value < lo || value > hi)
                     Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
-                        "value " + std::to_string(value) + " read is outside " + std::to_string(lo) + " to " + std::to_string(hi), func);
+                        "value " + std::to_string(value) + " read is outside " + std::to_string(lo) + " to " + std::to_string(hi), where);
             }
 
             void IntegerImpl::SetInt(int64_t value, bool verify)
             {
                 ValueBusyGuard busy(*this);
-                CheckWritable(__func__);
+                CheckWritable(OSTREL_HERE);
                 if (verify)
                 {
                     const int64_t lo = GetIntMin(), hi = GetIntMax();
-                    RequireInRange(value, lo, hi, __func__);
+                    RequireInRange(value, lo, hi, OSTREL_HERE);
                     const int64_t inc = GetIntInc();
                     if (GetIntIncMode() == listIncrement)
                     {
                         if (std::find(m_validValues.begin(), m_validValues.end(), value) == m_validValues.end())
-                            Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + std::to_string(value) + " is not in the list of valid values", __func__);
+                            Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + std::to_string(value) + " is not in the list of valid values", OSTREL_HERE);
                     }
                     else if (inc > 1 && (value - lo) % inc != 0)
                         Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
                             "value " + std::to_string(value) + " does not match the increment " + std::to_string(inc) + " from " +
                                 std::to_string(lo),
-                            __func__);
+                            OSTREL_HERE);
                 }
-                Put(value, verify, __func__);
+                Put(value, verify, OSTREL_HERE);
             }
 
             int64_t IntegerImpl::GetIntInc()
             {
                 DepthGuard depth(*this);
-                CheckBoundsAccess(__func__);
+                CheckBoundsAccess(OSTREL_HERE);
                 if (m_inc.present)
                     return EvalInt(m_inc, false); // reported as the device gives it, even when not positive
                 if (NodeImpl* source = IntegerIncSource())
@@ -84,18 +84,18 @@ namespace Ostrel
 
             void IntegerImpl::FromString(const std::string& text, bool verify)
             {
-                SetInt(IntegerFromText(text, __func__), verify);
+                SetInt(IntegerFromText(text, OSTREL_HERE), verify);
             }
 
             void IntRegImpl::Finish()
             {
                 RegisterBase::Finish();
                 if (m_length.IsNode())
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "an integer register needs a constant Length", __func__);
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "an integer register needs a constant Length", OSTREL_HERE);
                 const int64_t len = m_length.i;
                 if (len < 1 || len > 8)
                     Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
-                        "an integer register must be 1 to 8 bytes long, not " + std::to_string(len), __func__);
+                        "an integer register must be 1 to 8 bytes long, not " + std::to_string(len), OSTREL_HERE);
                 const int total = static_cast<int>(len * 8);
                 if (m_lsb < 0 && m_msb < 0)
                 {
@@ -124,7 +124,7 @@ namespace Ostrel
                     Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
                         "bits LSB=" + std::to_string(m_lsb) + " MSB=" + std::to_string(m_msb) + " do not fit a register of " +
                             std::to_string(len) + " bytes (" + EEndianessClass::ToString(m_endianess).str() + ")",
-                        __func__);
+                        OSTREL_HERE);
                 m_bits = width;
                 m_shift = lo;
             }
@@ -148,23 +148,23 @@ namespace Ostrel
 
             int64_t IntRegImpl::GetInt(bool verify, bool ignoreCache)
             {
-                PortOrFail(__func__);
+                PortOrFail(OSTREL_HERE);
                 if (!m_cacheValid || ignoreCache)
-                    CheckReadable(__func__);
-                const int64_t value = Decode(ReadBytes(ignoreCache, __func__));
+                    CheckReadable(OSTREL_HERE);
+                const int64_t value = Decode(ReadBytes(ignoreCache, OSTREL_HERE));
                 if (verify && (value < GetIntMin() || value > GetIntMax()))
-                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + std::to_string(value) + " read is outside its range", __func__);
+                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + std::to_string(value) + " read is outside its range", OSTREL_HERE);
                 return value;
             }
 
             void IntRegImpl::SetInt(int64_t value, bool verify)
             {
-                PortOrFail(__func__);
-                CheckWritable(__func__);
+                PortOrFail(OSTREL_HERE);
+                CheckWritable(OSTREL_HERE);
                 if (verify)
                 {
                     const int64_t lo = GetIntMin(), hi = GetIntMax();
-                    RequireInRange(value, lo, hi, __func__);
+                    RequireInRange(value, lo, hi, OSTREL_HERE);
                 }
                 const int64_t len = m_length.i;
                 uint8_t bytes[8] = {0};
@@ -174,7 +174,7 @@ namespace Ostrel
                     // A masked field keeps the register's other bits (read-modify-write). Other
                     // nodes may share the register, so its current content comes from the device.
                     if (IsReadable(GetAccessMode()))
-                        raw = LoadUnsigned(ReadBytes(true, __func__), len, m_endianess);
+                        raw = LoadUnsigned(ReadBytes(true, OSTREL_HERE), len, m_endianess);
                     else if (m_cacheValid)
                         raw = LoadUnsigned(m_cache.data(), len, m_endianess);
                     raw &= ~(Mask(m_bits) << m_shift);
@@ -183,12 +183,12 @@ namespace Ostrel
                 else
                     raw = static_cast<uint64_t>(value);
                 StoreUnsigned(bytes, len, m_endianess, raw);
-                WriteBytes(bytes, __func__);
+                WriteBytes(bytes, OSTREL_HERE);
             }
 
             int64_t IntRegImpl::GetIntMin()
             {
-                CheckBoundsAccess(__func__);
+                CheckBoundsAccess(OSTREL_HERE);
                 int64_t lo = 0;
                 if (m_sign == Signed)
                     lo = m_bits >= 64 ? INT64_MIN : -(int64_t(1) << (m_bits - 1));
@@ -197,7 +197,7 @@ namespace Ostrel
 
             int64_t IntRegImpl::GetIntMax()
             {
-                CheckBoundsAccess(__func__);
+                CheckBoundsAccess(OSTREL_HERE);
                 int64_t hi;
                 if (m_sign == Signed)
                     hi = m_bits >= 64 ? INT64_MAX : (int64_t(1) << (m_bits - 1)) - 1;
@@ -218,7 +218,7 @@ namespace Ostrel
 
             void IntRegImpl::FromString(const std::string& text, bool verify)
             {
-                SetInt(IntegerFromText(text, __func__), verify);
+                SetInt(IntegerFromText(text, OSTREL_HERE), verify);
             }
         } // namespace detail
     } // namespace GenApi

@@ -24,10 +24,10 @@ namespace Ostrel
               public:
                 using NumberImpl::NumberImpl;
                 EInterfaceType GetPrincipalInterfaceType() const override { return intfIInteger; }
-                int64_t GetInt(bool verify, bool ignoreCache) override { return Get(verify, ignoreCache, __func__); }
+                int64_t GetInt(bool verify, bool ignoreCache) override { return Get(verify, ignoreCache, OSTREL_HERE); }
                 void SetInt(int64_t value, bool verify) override;
-                int64_t GetIntMin() override { return LowerBound(__func__); }
-                int64_t GetIntMax() override { return UpperBound(__func__); }
+                int64_t GetIntMin() override { return LowerBound(OSTREL_HERE); }
+                int64_t GetIntMax() override { return UpperBound(OSTREL_HERE); }
                 int64_t GetIntInc() override;
                 EIncMode GetIntIncMode() override;
                 std::vector<int64_t> GetIntValidValues(bool bounded) override;

@@ -29,10 +29,10 @@ namespace Ostrel
                 thread_local std::vector<const Node::NodeImpl*> cycleTargets;
             } // namespace
 
-            void ThrowForNode(const std::string& nodeName, Error code, const std::string& message, const char* func)
+            void ThrowForNode(const std::string& nodeName, Error code, const std::string& message, const SourceLocation& where)
             {
                 const std::string text = "node '" + nodeName + "': " + message;
-                throw ::Ostrel::Exception(__LINE__, __FILE__, func, text.c_str(), code);
+                Raise(code, text, where);
             }
 
             DepthGuard::DepthGuard(const Node::NodeImpl& node)
@@ -41,7 +41,7 @@ namespace Ostrel
                     node.Fail(OSTREL_ERR_GENICAM_RUN_TIME,
                         "evaluation nested more than " + std::to_string(kMaxEvaluationDepth) +
                             " levels deep; the description's references are too deep or circular",
-                        __func__);
+                        OSTREL_HERE);
                 ++evaluationDepth;
             }
 
@@ -59,7 +59,7 @@ namespace Ostrel
             {
                 // The depth guard's destructor runs when the constructor throws.
                 node.Fail(OSTREL_ERR_GENICAM_RUN_TIME,
-                    "the value depends on itself (a cycle of references in the description)", __func__);
+                    "the value depends on itself (a cycle of references in the description)", OSTREL_HERE);
             }
             node.m_valueBusy = true;
         }
@@ -74,19 +74,19 @@ namespace Ostrel
         detail::NodeMapImpl& Node::NodeImpl::Map() const
         {
             if (m_pMap == nullptr)
-                Fail(OSTREL_ERR_GENICAM_LOGICAL, "the node map this node belonged to has been destroyed or cleared", __func__);
+                Fail(OSTREL_ERR_GENICAM_LOGICAL, "the node map this node belonged to has been destroyed or cleared", OSTREL_HERE);
             return *m_pMap;
         }
 
-        void Node::NodeImpl::Fail(Error code, const std::string& message, const char* func) const
+        void Node::NodeImpl::Fail(Error code, const std::string& message, const SourceLocation& where) const
         {
-            detail::ThrowForNode(m_name, code, message, func);
+            detail::ThrowForNode(m_name, code, message, where);
         }
 
-        void Node::NodeImpl::WrongKind(const char* wanted, const char* func) const
+        void Node::NodeImpl::WrongKind(const char* wanted, const SourceLocation& where) const
         {
             Fail(OSTREL_ERR_GENICAM_LOGICAL,
-                std::string("is a ") + detail::KindName(m_kind) + " node, not " + wanted, func);
+                std::string("is a ") + detail::KindName(m_kind) + " node, not " + wanted, where);
         }
 
         // ---------------------------------------------------------------- description
@@ -450,26 +450,26 @@ namespace Ostrel
             return text;
         }
 
-        void Node::NodeImpl::CheckReadable(const char* func)
+        void Node::NodeImpl::CheckReadable(const SourceLocation& where)
         {
             const EAccessMode mode = GetAccessMode();
             if (!IsReadable(mode))
-                Fail(OSTREL_ERR_GENICAM_ACCESS, "is not readable" + AccessHint(mode), func);
+                Fail(OSTREL_ERR_GENICAM_ACCESS, "is not readable" + AccessHint(mode), where);
         }
 
-        void Node::NodeImpl::CheckWritable(const char* func)
+        void Node::NodeImpl::CheckWritable(const SourceLocation& where)
         {
             const EAccessMode mode = GetAccessMode();
             if (!IsWritable(mode))
-                Fail(OSTREL_ERR_GENICAM_ACCESS, "is not writable" + AccessHint(mode), func);
+                Fail(OSTREL_ERR_GENICAM_ACCESS, "is not writable" + AccessHint(mode), where);
         }
 
-        void Node::NodeImpl::CheckBoundsAccess(const char* func)
+        void Node::NodeImpl::CheckBoundsAccess(const SourceLocation& where)
         {
             const EAccessMode mode = GetAccessMode();
             if (!IsReadable(mode) && !IsWritable(mode))
                 Fail(OSTREL_ERR_GENICAM_ACCESS,
-                    "is neither readable nor writable (access mode " + EAccessModeClass::ToString(mode).str() + ")", func);
+                    "is neither readable nor writable (access mode " + EAccessModeClass::ToString(mode).str() + ")", where);
         }
 
         int64_t Node::NodeImpl::ReadAsInt(bool ignoreCache)
@@ -479,7 +479,7 @@ namespace Ostrel
                 const double d = GetFloat(false, ignoreCache);
                 // Rounded, not truncated: 2.5 reads as 3 and -2.5 as -3, as GenApi does.
                 if (!(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18))
-                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + std::to_string(d) + " does not fit a 64-bit integer", __func__);
+                    Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + std::to_string(d) + " does not fit a 64-bit integer", OSTREL_HERE);
                 return RoundToInt(d);
             }
             if (m_kind == Kind::Boolean)
@@ -496,7 +496,7 @@ namespace Ostrel
                 // Anything but 0 or 1 would read back as something else than was written.
                 if (value != 0 && value != 1)
                     Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
-                        "value " + std::to_string(value) + " cannot be written to a Boolean node; use 0 or 1", __func__);
+                        "value " + std::to_string(value) + " cannot be written to a Boolean node; use 0 or 1", OSTREL_HERE);
                 SetBool(value == 1, verify);
             }
             else
@@ -535,33 +535,33 @@ namespace Ostrel
             return op.d;
         }
 
-        void Node::NodeImpl::FailOutOfRange(int64_t value, int64_t lo, int64_t hi, const char* func) const
+        void Node::NodeImpl::FailOutOfRange(int64_t value, int64_t lo, int64_t hi, const SourceLocation& where) const
         {
             Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
-                "value " + std::to_string(value) + " is outside " + std::to_string(lo) + " to " + std::to_string(hi), func);
+                "value " + std::to_string(value) + " is outside " + std::to_string(lo) + " to " + std::to_string(hi), where);
         }
 
-        void Node::NodeImpl::FailOutOfRange(double value, double lo, double hi, const char* func) const
+        void Node::NodeImpl::FailOutOfRange(double value, double lo, double hi, const SourceLocation& where) const
         {
             Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
                 "value " + detail::FloatToText(value, fnAutomatic, 6) + " is outside " + detail::FloatToText(lo, fnAutomatic, 6) + " to " +
                     detail::FloatToText(hi, fnAutomatic, 6),
-                func);
+                where);
         }
 
-        int64_t Node::NodeImpl::IntegerFromText(const std::string& text, const char* func) const
+        int64_t Node::NodeImpl::IntegerFromText(const std::string& text, const SourceLocation& where) const
         {
             int64_t value;
             if (!detail::TextToInteger(text, value))
-                Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not an integer", func);
+                Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not an integer", where);
             return value;
         }
 
-        double Node::NodeImpl::FloatFromText(const std::string& text, const char* func) const
+        double Node::NodeImpl::FloatFromText(const std::string& text, const SourceLocation& where) const
         {
             double value;
             if (!detail::TextToFloat(text, value))
-                Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not a number", func);
+                Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not a number", where);
             return value;
         }
 
@@ -576,61 +576,61 @@ namespace Ostrel
 
         // ---------------------------------------------------------------- defaults
 
-        int64_t Node::NodeImpl::GetInt(bool, bool) { WrongKind("an integer", __func__); }
-        void Node::NodeImpl::SetInt(int64_t, bool) { WrongKind("an integer", __func__); }
-        int64_t Node::NodeImpl::GetIntMin() { WrongKind("an integer", __func__); }
-        int64_t Node::NodeImpl::GetIntMax() { WrongKind("an integer", __func__); }
-        int64_t Node::NodeImpl::GetIntInc() { WrongKind("an integer", __func__); }
-        EIncMode Node::NodeImpl::GetIntIncMode() { WrongKind("an integer", __func__); }
-        std::vector<int64_t> Node::NodeImpl::GetIntValidValues(bool) { WrongKind("an integer", __func__); }
-        void Node::NodeImpl::ImposeIntMin(int64_t) { WrongKind("an integer", __func__); }
-        void Node::NodeImpl::ImposeIntMax(int64_t) { WrongKind("an integer", __func__); }
-        double Node::NodeImpl::GetFloat(bool, bool) { WrongKind("a float", __func__); }
-        void Node::NodeImpl::SetFloat(double, bool) { WrongKind("a float", __func__); }
-        double Node::NodeImpl::GetFloatMin() { WrongKind("a float", __func__); }
-        double Node::NodeImpl::GetFloatMax() { WrongKind("a float", __func__); }
-        bool Node::NodeImpl::HasFloatInc() { WrongKind("a float", __func__); }
-        double Node::NodeImpl::GetFloatInc() { WrongKind("a float", __func__); }
-        EIncMode Node::NodeImpl::GetFloatIncMode() { WrongKind("a float", __func__); }
-        std::vector<double> Node::NodeImpl::GetFloatValidValues(bool) { WrongKind("a float", __func__); }
-        EDisplayNotation Node::NodeImpl::GetDisplayNotation() const { WrongKind("a float", __func__); }
-        int64_t Node::NodeImpl::GetDisplayPrecision() const { WrongKind("a float", __func__); }
-        void Node::NodeImpl::ImposeFloatMin(double) { WrongKind("a float", __func__); }
-        void Node::NodeImpl::ImposeFloatMax(double) { WrongKind("a float", __func__); }
-        ERepresentation Node::NodeImpl::GetRepresentation() { WrongKind("a number", __func__); }
-        std::string Node::NodeImpl::GetUnit() const { WrongKind("a number", __func__); }
-        bool Node::NodeImpl::GetBool(bool, bool) { WrongKind("a boolean", __func__); }
-        void Node::NodeImpl::SetBool(bool, bool) { WrongKind("a boolean", __func__); }
-        std::string Node::NodeImpl::GetString(bool, bool) { WrongKind("a string", __func__); }
-        void Node::NodeImpl::SetString(const std::string&, bool) { WrongKind("a string", __func__); }
-        int64_t Node::NodeImpl::GetMaxLength() { WrongKind("a string", __func__); }
-        void Node::NodeImpl::Execute(bool) { WrongKind("a command", __func__); }
-        bool Node::NodeImpl::IsDone(bool) { WrongKind("a command", __func__); }
-        void Node::NodeImpl::GetSymbolics(std::vector<std::string>&) { WrongKind("an enumeration", __func__); }
-        void Node::NodeImpl::GetEntries(std::vector<NodeImpl*>&) { WrongKind("an enumeration", __func__); }
-        Node::NodeImpl* Node::NodeImpl::GetEntryByName(const char*) { WrongKind("an enumeration", __func__); }
-        Node::NodeImpl* Node::NodeImpl::GetEntryByValue(int64_t) { WrongKind("an enumeration", __func__); }
-        Node::NodeImpl* Node::NodeImpl::GetCurrentEntry(bool, bool) { WrongKind("an enumeration", __func__); }
-        int64_t Node::NodeImpl::GetEntryValue() { WrongKind("an enumeration entry", __func__); }
-        std::string Node::NodeImpl::GetSymbolic() const { WrongKind("an enumeration entry", __func__); }
-        double Node::NodeImpl::GetNumericValue() { WrongKind("an enumeration entry", __func__); }
-        bool Node::NodeImpl::IsSelfClearing() { WrongKind("an enumeration entry", __func__); }
-        void Node::NodeImpl::GetFeatures(std::vector<NodeImpl*>&) { WrongKind("a category", __func__); }
-        void Node::NodeImpl::GetRegister(uint8_t*, int64_t, bool, bool) { WrongKind("a register", __func__); }
-        void Node::NodeImpl::SetRegister(const uint8_t*, int64_t, bool) { WrongKind("a register", __func__); }
-        int64_t Node::NodeImpl::GetRegisterLength() { WrongKind("a register", __func__); }
-        int64_t Node::NodeImpl::GetRegisterAddress() { WrongKind("a register", __func__); }
-        void Node::NodeImpl::PortRead(void*, int64_t, int64_t) { WrongKind("a port", __func__); }
-        void Node::NodeImpl::PortWrite(const void*, int64_t, int64_t) { WrongKind("a port", __func__); }
+        int64_t Node::NodeImpl::GetInt(bool, bool) { WrongKind("an integer", OSTREL_HERE); }
+        void Node::NodeImpl::SetInt(int64_t, bool) { WrongKind("an integer", OSTREL_HERE); }
+        int64_t Node::NodeImpl::GetIntMin() { WrongKind("an integer", OSTREL_HERE); }
+        int64_t Node::NodeImpl::GetIntMax() { WrongKind("an integer", OSTREL_HERE); }
+        int64_t Node::NodeImpl::GetIntInc() { WrongKind("an integer", OSTREL_HERE); }
+        EIncMode Node::NodeImpl::GetIntIncMode() { WrongKind("an integer", OSTREL_HERE); }
+        std::vector<int64_t> Node::NodeImpl::GetIntValidValues(bool) { WrongKind("an integer", OSTREL_HERE); }
+        void Node::NodeImpl::ImposeIntMin(int64_t) { WrongKind("an integer", OSTREL_HERE); }
+        void Node::NodeImpl::ImposeIntMax(int64_t) { WrongKind("an integer", OSTREL_HERE); }
+        double Node::NodeImpl::GetFloat(bool, bool) { WrongKind("a float", OSTREL_HERE); }
+        void Node::NodeImpl::SetFloat(double, bool) { WrongKind("a float", OSTREL_HERE); }
+        double Node::NodeImpl::GetFloatMin() { WrongKind("a float", OSTREL_HERE); }
+        double Node::NodeImpl::GetFloatMax() { WrongKind("a float", OSTREL_HERE); }
+        bool Node::NodeImpl::HasFloatInc() { WrongKind("a float", OSTREL_HERE); }
+        double Node::NodeImpl::GetFloatInc() { WrongKind("a float", OSTREL_HERE); }
+        EIncMode Node::NodeImpl::GetFloatIncMode() { WrongKind("a float", OSTREL_HERE); }
+        std::vector<double> Node::NodeImpl::GetFloatValidValues(bool) { WrongKind("a float", OSTREL_HERE); }
+        EDisplayNotation Node::NodeImpl::GetDisplayNotation() const { WrongKind("a float", OSTREL_HERE); }
+        int64_t Node::NodeImpl::GetDisplayPrecision() const { WrongKind("a float", OSTREL_HERE); }
+        void Node::NodeImpl::ImposeFloatMin(double) { WrongKind("a float", OSTREL_HERE); }
+        void Node::NodeImpl::ImposeFloatMax(double) { WrongKind("a float", OSTREL_HERE); }
+        ERepresentation Node::NodeImpl::GetRepresentation() { WrongKind("a number", OSTREL_HERE); }
+        std::string Node::NodeImpl::GetUnit() const { WrongKind("a number", OSTREL_HERE); }
+        bool Node::NodeImpl::GetBool(bool, bool) { WrongKind("a boolean", OSTREL_HERE); }
+        void Node::NodeImpl::SetBool(bool, bool) { WrongKind("a boolean", OSTREL_HERE); }
+        std::string Node::NodeImpl::GetString(bool, bool) { WrongKind("a string", OSTREL_HERE); }
+        void Node::NodeImpl::SetString(const std::string&, bool) { WrongKind("a string", OSTREL_HERE); }
+        int64_t Node::NodeImpl::GetMaxLength() { WrongKind("a string", OSTREL_HERE); }
+        void Node::NodeImpl::Execute(bool) { WrongKind("a command", OSTREL_HERE); }
+        bool Node::NodeImpl::IsDone(bool) { WrongKind("a command", OSTREL_HERE); }
+        void Node::NodeImpl::GetSymbolics(std::vector<std::string>&) { WrongKind("an enumeration", OSTREL_HERE); }
+        void Node::NodeImpl::GetEntries(std::vector<NodeImpl*>&) { WrongKind("an enumeration", OSTREL_HERE); }
+        Node::NodeImpl* Node::NodeImpl::GetEntryByName(const char*) { WrongKind("an enumeration", OSTREL_HERE); }
+        Node::NodeImpl* Node::NodeImpl::GetEntryByValue(int64_t) { WrongKind("an enumeration", OSTREL_HERE); }
+        Node::NodeImpl* Node::NodeImpl::GetCurrentEntry(bool, bool) { WrongKind("an enumeration", OSTREL_HERE); }
+        int64_t Node::NodeImpl::GetEntryValue() { WrongKind("an enumeration entry", OSTREL_HERE); }
+        std::string Node::NodeImpl::GetSymbolic() const { WrongKind("an enumeration entry", OSTREL_HERE); }
+        double Node::NodeImpl::GetNumericValue() { WrongKind("an enumeration entry", OSTREL_HERE); }
+        bool Node::NodeImpl::IsSelfClearing() { WrongKind("an enumeration entry", OSTREL_HERE); }
+        void Node::NodeImpl::GetFeatures(std::vector<NodeImpl*>&) { WrongKind("a category", OSTREL_HERE); }
+        void Node::NodeImpl::GetRegister(uint8_t*, int64_t, bool, bool) { WrongKind("a register", OSTREL_HERE); }
+        void Node::NodeImpl::SetRegister(const uint8_t*, int64_t, bool) { WrongKind("a register", OSTREL_HERE); }
+        int64_t Node::NodeImpl::GetRegisterLength() { WrongKind("a register", OSTREL_HERE); }
+        int64_t Node::NodeImpl::GetRegisterAddress() { WrongKind("a register", OSTREL_HERE); }
+        void Node::NodeImpl::PortRead(void*, int64_t, int64_t) { WrongKind("a port", OSTREL_HERE); }
+        void Node::NodeImpl::PortWrite(const void*, int64_t, int64_t) { WrongKind("a port", OSTREL_HERE); }
 
         std::string Node::NodeImpl::ToString(bool, bool)
         {
-            Fail(OSTREL_ERR_GENICAM_LOGICAL, std::string("a ") + detail::KindName(m_kind) + " node has no value to convert to text", __func__);
+            Fail(OSTREL_ERR_GENICAM_LOGICAL, std::string("a ") + detail::KindName(m_kind) + " node has no value to convert to text", OSTREL_HERE);
         }
 
         void Node::NodeImpl::FromString(const std::string&, bool)
         {
-            Fail(OSTREL_ERR_GENICAM_LOGICAL, std::string("a ") + detail::KindName(m_kind) + " node has no value to set from text", __func__);
+            Fail(OSTREL_ERR_GENICAM_LOGICAL, std::string("a ") + detail::KindName(m_kind) + " node has no value to set from text", OSTREL_HERE);
         }
     } // namespace GenApi
 } // namespace Ostrel

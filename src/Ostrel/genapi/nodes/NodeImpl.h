@@ -15,6 +15,7 @@
 #include "OstrelDefs.h"
 #include "OstrelException.h"
 #include "OstrelGenApi/GenApi.h"
+#include "core/SourceLocation.h"
 
 namespace Ostrel
 {
@@ -238,15 +239,15 @@ namespace Ostrel
             bool m_queued = false;
 
             /** Throws an Ostrel::Exception whose message names this node. */
-            [[noreturn]] void Fail(Error code, const std::string& message, const char* func) const;
+            [[noreturn]] void Fail(Error code, const std::string& message, const SourceLocation& where) const;
 
           protected:
-            [[noreturn]] void WrongKind(const char* wanted, const char* func) const;
-            void CheckReadable(const char* func);
+            [[noreturn]] void WrongKind(const char* wanted, const SourceLocation& where) const;
+            void CheckReadable(const SourceLocation& where);
             std::string AccessHint(EAccessMode mode) const;
-            void CheckWritable(const char* func);
+            void CheckWritable(const SourceLocation& where);
             /** Bounds and increments are known while the node is readable or writable. */
-            void CheckBoundsAccess(const char* func);
+            void CheckBoundsAccess(const SourceLocation& where);
             /** The access mode before pIsImplemented, pIsAvailable, pIsLocked and imposed modes. */
             virtual EAccessMode OwnAccessMode() { return RO; }
             /** The caching mode before the children's modes are combined in. */
@@ -258,21 +259,21 @@ namespace Ostrel
             int64_t EvalInt(const detail::Operand& op, bool ignoreCache);
             double EvalFloat(const detail::Operand& op, bool ignoreCache);
             /** Refuses a value outside lo to hi (a write that verifies); inline, as writes are hot. */
-            void RequireInRange(int64_t value, int64_t lo, int64_t hi, const char* func) const
+            void RequireInRange(int64_t value, int64_t lo, int64_t hi, const SourceLocation& where) const
             {
                 if (value < lo || value > hi)
-                    FailOutOfRange(value, lo, hi, func);
+                    FailOutOfRange(value, lo, hi, where);
             }
-            void RequireInRange(double value, double lo, double hi, const char* func) const
+            void RequireInRange(double value, double lo, double hi, const SourceLocation& where) const
             {
                 if (!(value >= lo && value <= hi))
-                    FailOutOfRange(value, lo, hi, func);
+                    FailOutOfRange(value, lo, hi, where);
             }
-            [[noreturn]] void FailOutOfRange(int64_t value, int64_t lo, int64_t hi, const char* func) const;
-            [[noreturn]] void FailOutOfRange(double value, double lo, double hi, const char* func) const;
+            [[noreturn]] void FailOutOfRange(int64_t value, int64_t lo, int64_t hi, const SourceLocation& where) const;
+            [[noreturn]] void FailOutOfRange(double value, double lo, double hi, const SourceLocation& where) const;
             /** The number a text gives (FromString); fails when the text is not one. */
-            int64_t IntegerFromText(const std::string& text, const char* func) const;
-            double FloatFromText(const std::string& text, const char* func) const;
+            int64_t IntegerFromText(const std::string& text, const SourceLocation& where) const;
+            double FloatFromText(const std::string& text, const SourceLocation& where) const;
             /**
              * The representation the element gives, else that of the node the value comes from
              * (source, may be null; enumerations and booleans have none), else PureNumber.
@@ -347,7 +348,7 @@ namespace Ostrel
             };
 
             /** Throws an Ostrel::Exception whose message names the node: "node 'X': message". */
-            [[noreturn]] void ThrowForNode(const std::string& nodeName, Error code, const std::string& message, const char* func);
+            [[noreturn]] void ThrowForNode(const std::string& nodeName, Error code, const std::string& message, const SourceLocation& where);
         } // namespace detail
     } // namespace GenApi
 } // namespace Ostrel

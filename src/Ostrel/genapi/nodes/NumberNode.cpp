@@ -47,7 +47,7 @@ namespace Ostrel
                 if (loader.ReadOperand(*this, el, "Min", floatValued, m_min) || loader.ReadOperand(*this, el, "Max", floatValued, m_max) ||
                     loader.ReadOperand(*this, el, "Inc", floatValued, m_inc))
                     return true;
-                if (ReadNumberFormat(*this, el, m_representation, m_unit, __func__))
+                if (ReadNumberFormat(*this, el, m_representation, m_unit, OSTREL_HERE))
                     return true;
                 if (!Is(el, "ValidValueSet"))
                     return false;
@@ -93,10 +93,10 @@ namespace Ostrel
             }
 
             template <class T>
-            T NumberImpl<T>::LowerBound(const char* func)
+            T NumberImpl<T>::LowerBound(const SourceLocation& where)
             {
                 DepthGuard depth(*this);
-                CheckBoundsAccess(func);
+                CheckBoundsAccess(where);
                 T lo = std::numeric_limits<T>::lowest();
                 if (m_min.present)
                     lo = Evaluate<T>(m_min);
@@ -106,10 +106,10 @@ namespace Ostrel
             }
 
             template <class T>
-            T NumberImpl<T>::UpperBound(const char* func)
+            T NumberImpl<T>::UpperBound(const SourceLocation& where)
             {
                 DepthGuard depth(*this);
-                CheckBoundsAccess(func);
+                CheckBoundsAccess(where);
                 T hi = std::numeric_limits<T>::max();
                 if (m_max.present)
                     hi = Evaluate<T>(m_max);

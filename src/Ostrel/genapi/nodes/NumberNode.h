@@ -109,17 +109,17 @@ namespace Ostrel
                  * The value, from the cache when it may be; else read from its source, checked
                  * when verify is set, and cached when allowed.
                  */
-                T Get(bool verify, bool ignoreCache, const char* func)
+                T Get(bool verify, bool ignoreCache, const SourceLocation& where)
                 {
                     if (m_valid && !ignoreCache && !verify)
                         return m_cached;
                     ValueBusyGuard busy(*this);
-                    CheckReadable(func);
+                    CheckReadable(where);
                     const Operand* constant = nullptr;
                     NodeImpl* node = m_source.Current(*this, &constant);
                     const T value = node ? NumberTraits<T>::Read(*node, ignoreCache) : NumberTraits<T>::Of(*constant);
                     if (verify)
-                        VerifyRead(value, func);
+                        VerifyRead(value, where);
                     if (node == nullptr || ValueCacheAllowed())
                     {
                         m_cached = value;
@@ -128,11 +128,11 @@ namespace Ostrel
                     return value;
                 }
                 /** Refuses a value read outside the bounds; the integer and the float message differ. */
-                void VerifyRead(T value, const char* func);
+                void VerifyRead(T value, const SourceLocation& where);
                 /** Writes a value that passed the checks to its node (or keeps it) and on to the copies. */
-                void Put(T value, bool verify, const char* func)
+                void Put(T value, bool verify, const SourceLocation& where)
                 {
-                    if (NodeImpl* node = m_source.WriteTarget(*this, func))
+                    if (NodeImpl* node = m_source.WriteTarget(*this, where))
                         NumberTraits<T>::Write(*node, value, verify);
                     else
                         NumberTraits<T>::Of(m_source.value) = value;
@@ -142,9 +142,9 @@ namespace Ostrel
                     AfterWrite();
                 }
                 /** Min or pMin, else the minimum of BoundsSource(), within the imposed minimum. */
-                T LowerBound(const char* func);
+                T LowerBound(const SourceLocation& where);
                 /** Max or pMax, else the maximum of BoundsSource(), within the imposed maximum. */
-                T UpperBound(const char* func);
+                T UpperBound(const SourceLocation& where);
                 /** The single node the value comes from, when its bounds apply to this node. */
                 NodeImpl* BoundsSource() const;
                 /** The integer node whose increment this number has, when it has none of its own. */
@@ -164,9 +164,9 @@ namespace Ostrel
             };
 
             template <>
-            void NumberImpl<int64_t>::VerifyRead(int64_t value, const char* func);
+            void NumberImpl<int64_t>::VerifyRead(int64_t value, const SourceLocation& where);
             template <>
-            void NumberImpl<double>::VerifyRead(double value, const char* func);
+            void NumberImpl<double>::VerifyRead(double value, const SourceLocation& where);
             extern template class NumberImpl<int64_t>;
             extern template class NumberImpl<double>;
         } // namespace detail

@@ -31,7 +31,7 @@ namespace Ostrel
                 /** Reads DisplayNotation or DisplayPrecision; false for any other element. */
                 bool ConfigureDisplay(NodeLoader& loader, pugi::xml_node element)
                 {
-                    return ReadFloatDisplay(loader, *this, element, m_notation, m_precision, __func__);
+                    return ReadFloatDisplay(loader, *this, element, m_notation, m_precision, OSTREL_HERE);
                 }
                 EDisplayNotation m_notation = fnAutomatic;
                 int64_t m_precision = 6;
@@ -45,7 +45,7 @@ namespace Ostrel
                 using Base::Base;
                 int64_t GetIntInc() override
                 {
-                    this->CheckBoundsAccess(__func__);
+                    this->CheckBoundsAccess(OSTREL_HERE);
                     return 1;
                 }
                 EIncMode GetIntIncMode() override { return fixedIncrement; }

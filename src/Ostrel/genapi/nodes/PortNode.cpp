@@ -29,27 +29,27 @@ namespace Ostrel
                 return m_pPort->GetAccessMode();
             }
 
-            void PortImpl::CheckRange(const void* pBuffer, int64_t address, int64_t length, const char* func) const
+            void PortImpl::CheckRange(const void* pBuffer, int64_t address, int64_t length, const SourceLocation& where) const
             {
                 if (m_pPort == nullptr)
-                    Fail(OSTREL_ERR_GENICAM_ACCESS, "no port connected; connect one with INodeMap::Connect before reading registers", func);
+                    Fail(OSTREL_ERR_GENICAM_ACCESS, "no port connected; connect one with INodeMap::Connect before reading registers", where);
                 if (pBuffer == nullptr && length > 0)
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "the buffer is a null pointer", func);
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "the buffer is a null pointer", where);
                 if (length < 0)
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "negative length " + std::to_string(length), func);
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "negative length " + std::to_string(length), where);
                 if (address < 0)
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "negative address " + std::to_string(address), func);
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "negative address " + std::to_string(address), where);
             }
 
             void PortImpl::PortRead(void* pBuffer, int64_t address, int64_t length)
             {
-                CheckRange(pBuffer, address, length, __func__);
+                CheckRange(pBuffer, address, length, OSTREL_HERE);
                 m_pPort->Read(pBuffer, address, length);
             }
 
             void PortImpl::PortWrite(const void* pBuffer, int64_t address, int64_t length)
             {
-                CheckRange(pBuffer, address, length, __func__);
+                CheckRange(pBuffer, address, length, OSTREL_HERE);
                 m_pPort->Write(pBuffer, address, length);
             }
         } // namespace detail

@@ -29,7 +29,7 @@ namespace Ostrel
                 EAccessMode OwnAccessMode() override;
 
               private:
-                void CheckRange(const void* pBuffer, int64_t address, int64_t length, const char* func) const;
+                void CheckRange(const void* pBuffer, int64_t address, int64_t length, const SourceLocation& where) const;
                 IPort* m_pPort = nullptr;
                 bool m_chunkPort = false;
             };

@@ -57,7 +57,7 @@ namespace Ostrel
                         if (term.offset.node == nullptr)
                             Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
                                 std::string("pIndex refers to offset node '") + poff.value() + "', which the description does not define",
-                                __func__);
+                                OSTREL_HERE);
                         loader.Reads(*this, term.offset.node);
                     }
                     m_indexTerms.push_back(term);
@@ -65,22 +65,22 @@ namespace Ostrel
                 else if (loader.ReadOperand(*this, el, "Length", false, m_length))
                     return true;
                 else if (std::strcmp(tag, "AccessMode") == 0)
-                    ReadEnumText<EAccessModeClass>(*this, el, m_xmlAccess, "access mode", __func__);
+                    ReadEnumText<EAccessModeClass>(*this, el, m_xmlAccess, "access mode", OSTREL_HERE);
                 else if (std::strcmp(tag, "pPort") == 0)
                 {
                     NodeImpl* p = loader.Ref(*this, el);
                     m_pPort = dynamic_cast<PortImpl*>(p);
                     if (m_pPort == nullptr)
-                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "pPort names '" + p->Name() + "', which is not a Port node", __func__);
+                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "pPort names '" + p->Name() + "', which is not a Port node", OSTREL_HERE);
                     loader.Writes(*this, p);
                     loader.Reads(*this, p);
                 }
                 else if (std::strcmp(tag, "Cachable") == 0)
-                    ReadEnumText<ECachingModeClass>(*this, el, m_cachable, "caching mode", __func__);
+                    ReadEnumText<ECachingModeClass>(*this, el, m_cachable, "caching mode", OSTREL_HERE);
                 else if (std::strcmp(tag, "Endianess") == 0)
-                    ReadEnumText<EEndianessClass>(*this, el, m_endianess, "byte order", __func__);
+                    ReadEnumText<EEndianessClass>(*this, el, m_endianess, "byte order", OSTREL_HERE);
                 else if (std::strcmp(tag, "Sign") == 0)
-                    ReadEnumText<ESignClass>(*this, el, m_sign, "sign", __func__);
+                    ReadEnumText<ESignClass>(*this, el, m_sign, "sign", OSTREL_HERE);
                 else if (std::strcmp(tag, "LSB") == 0)
                     m_lsb = loader.Int(*this, el);
                 else if (std::strcmp(tag, "MSB") == 0)
@@ -88,7 +88,7 @@ namespace Ostrel
                 else if (std::strcmp(tag, "Bit") == 0)
                     m_lsb = m_msb = loader.Int(*this, el);
                 else
-                    return ReadNumberFormat(*this, el, m_representation, m_unit, __func__);
+                    return ReadNumberFormat(*this, el, m_representation, m_unit, OSTREL_HERE);
                 return true;
             }
 
@@ -103,7 +103,7 @@ namespace Ostrel
                 if (!m_length.IsNode() && (m_length.i < 0 || m_length.i > kMaxRegisterLength))
                     Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
                         "register length " + std::to_string(m_length.i) + " is outside 0 to " + std::to_string(kMaxRegisterLength),
-                        __func__);
+                        OSTREL_HERE);
             }
 
             void RegisterBase::InvalidateOwn()
@@ -119,13 +119,13 @@ namespace Ostrel
                 return nullptr;
             }
 
-            PortImpl& RegisterBase::PortOrFail(const char* func) const
+            PortImpl& RegisterBase::PortOrFail(const SourceLocation& where) const
             {
                 if (m_pPort == nullptr)
-                    Fail(OSTREL_ERR_GENICAM_ACCESS, "the register names no port (pPort)", func);
+                    Fail(OSTREL_ERR_GENICAM_ACCESS, "the register names no port (pPort)", where);
                 if (!m_pPort->IsConnected())
                     Fail(OSTREL_ERR_GENICAM_ACCESS,
-                        "no port connected (port node '" + m_pPort->Name() + "'); connect one with INodeMap::Connect", func);
+                        "no port connected (port node '" + m_pPort->Name() + "'); connect one with INodeMap::Connect", where);
                 return *m_pPort;
             }
 
@@ -156,7 +156,7 @@ namespace Ostrel
                     Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
                         "register length " + std::to_string(len) + " (from '" + m_length.node->Name() + "') is outside 0 to " +
                             std::to_string(kMaxRegisterLength),
-                        __func__);
+                        OSTREL_HERE);
                 return len;
             }
 
@@ -172,12 +172,12 @@ namespace Ostrel
                 return address;
             }
 
-            const uint8_t* RegisterBase::ReadBytes(bool ignoreCache, const char* func)
+            const uint8_t* RegisterBase::ReadBytes(bool ignoreCache, const SourceLocation& where)
             {
-                PortImpl& port = PortOrFail(func);
+                PortImpl& port = PortOrFail(where);
                 if (m_cacheValid && !ignoreCache)
                     return m_cache.data();
-                CheckReadable(func);
+                CheckReadable(where);
                 const int64_t length = GetRegisterLength();
                 const int64_t address = GetRegisterAddress();
                 m_cache.resize(static_cast<size_t>(length));
@@ -187,9 +187,9 @@ namespace Ostrel
                 return m_cache.data();
             }
 
-            void RegisterBase::WriteBytes(const uint8_t* pBytes, const char* func)
+            void RegisterBase::WriteBytes(const uint8_t* pBytes, const SourceLocation& where)
             {
-                PortImpl& port = PortOrFail(func);
+                PortImpl& port = PortOrFail(where);
                 const int64_t length = GetRegisterLength();
                 const int64_t address = GetRegisterAddress();
                 port.PortWrite(pBytes, address, length);
@@ -210,43 +210,43 @@ namespace Ostrel
             void RegisterBase::GetRegister(uint8_t* pBuffer, int64_t length, bool verify, bool ignoreCache)
             {
                 if (pBuffer == nullptr && length != 0)
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "the buffer is a null pointer", __func__);
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "the buffer is a null pointer", OSTREL_HERE);
                 if (length < 0)
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "negative length " + std::to_string(length), __func__);
-                CheckReadable(__func__);
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "negative length " + std::to_string(length), OSTREL_HERE);
+                CheckReadable(OSTREL_HERE);
                 const int64_t regLength = GetRegisterLength();
                 if (length > regLength)
                     Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
                         "cannot read " + std::to_string(length) + " bytes from a register of " + std::to_string(regLength) + " bytes",
-                        __func__);
+                        OSTREL_HERE);
                 if (length == 0)
                     return;
-                const uint8_t* bytes = ReadBytes(ignoreCache, __func__);
+                const uint8_t* bytes = ReadBytes(ignoreCache, OSTREL_HERE);
                 std::memcpy(pBuffer, bytes, static_cast<size_t>(length));
             }
 
             void RegisterBase::SetRegister(const uint8_t* pBuffer, int64_t length, bool verify)
             {
                 if (pBuffer == nullptr && length != 0)
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "the buffer is a null pointer", __func__);
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "the buffer is a null pointer", OSTREL_HERE);
                 if (length < 0)
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "negative length " + std::to_string(length), __func__);
-                CheckWritable(__func__);
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "negative length " + std::to_string(length), OSTREL_HERE);
+                CheckWritable(OSTREL_HERE);
                 const int64_t regLength = GetRegisterLength();
                 if (length > regLength)
                     Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
                         "cannot write " + std::to_string(length) + " bytes to a register of " + std::to_string(regLength) + " bytes",
-                        __func__);
+                        OSTREL_HERE);
                 std::vector<uint8_t> bytes(static_cast<size_t>(regLength), 0);
                 if (length < regLength && IsReadable(GetAccessMode()))
                 {
                     // A short write keeps the register's remaining bytes.
-                    const uint8_t* current = ReadBytes(false, __func__);
+                    const uint8_t* current = ReadBytes(false, OSTREL_HERE);
                     std::memcpy(bytes.data(), current, static_cast<size_t>(regLength));
                 }
                 if (length > 0)
                     std::memcpy(bytes.data(), pBuffer, static_cast<size_t>(length));
-                WriteBytes(bytes.data(), __func__);
+                WriteBytes(bytes.data(), OSTREL_HERE);
             }
 
 uint64_t LoadUnsigned(const uint8_t* bytes, int64_t len, EEndianess endianess)
@@ -291,13 +291,13 @@ uint64_t LoadUnsigned(const uint8_t* bytes, int64_t len, EEndianess endianess)
             {
                 size_t pos = (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) ? 2 : 0;
                 if ((text.size() - pos) % 2 != 0)
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not a hexadecimal byte string", __func__);
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not a hexadecimal byte string", OSTREL_HERE);
                 std::vector<uint8_t> bytes;
                 for (; pos < text.size(); pos += 2)
                 {
                     int hi = HexDigit(text[pos]), lo = HexDigit(text[pos + 1]);
                     if (hi < 0 || lo < 0)
-                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not a hexadecimal byte string", __func__);
+                        Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "'" + text + "' is not a hexadecimal byte string", OSTREL_HERE);
                     bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
                 }
                 SetRegister(bytes.data(), static_cast<int64_t>(bytes.size()), verify);

@@ -40,11 +40,11 @@ namespace Ostrel
                 EAccessMode OwnAccessMode() override;
                 ECachingMode OwnCachingMode() const override { return m_cachable; }
                 /** The register's bytes, from the cache when allowed; length is GetRegisterLength(). */
-                const uint8_t* ReadBytes(bool ignoreCache, const char* func);
+                const uint8_t* ReadBytes(bool ignoreCache, const SourceLocation& where);
                 /** Writes the whole register and updates the cache by the caching mode. */
-                void WriteBytes(const uint8_t* pBytes, const char* func);
+                void WriteBytes(const uint8_t* pBytes, const SourceLocation& where);
                 /** Refuses a register access without a port. */
-                PortImpl& PortOrFail(const char* func) const;
+                PortImpl& PortOrFail(const SourceLocation& where) const;
                 EEndianess m_endianess = LittleEndian;
                 ESign m_sign = Unsigned;
                 int64_t m_lsb = -1;

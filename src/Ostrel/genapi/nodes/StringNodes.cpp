@@ -33,7 +33,7 @@ namespace Ostrel
             std::string StringImpl::GetString(bool verify, bool ignoreCache)
             {
                 ValueBusyGuard busy(*this);
-                CheckReadable(__func__);
+                CheckReadable(OSTREL_HERE);
                 if (m_pValue)
                     return m_pValue->GetString(verify, ignoreCache);
                 return m_value;
@@ -42,7 +42,7 @@ namespace Ostrel
             void StringImpl::SetString(const std::string& value, bool verify)
             {
                 ValueBusyGuard busy(*this);
-                CheckWritable(__func__);
+                CheckWritable(OSTREL_HERE);
                 if (m_pValue)
                     m_pValue->SetString(value, verify);
                 else
@@ -58,27 +58,27 @@ namespace Ostrel
 
             std::string StringRegImpl::GetString(bool, bool ignoreCache)
             {
-                PortOrFail(__func__);
+                PortOrFail(OSTREL_HERE);
                 if (!m_cacheValid || ignoreCache)
-                    CheckReadable(__func__);
+                    CheckReadable(OSTREL_HERE);
                 const int64_t len = GetRegisterLength();
-                const char* bytes = reinterpret_cast<const char*>(ReadBytes(ignoreCache, __func__));
+                const char* bytes = reinterpret_cast<const char*>(ReadBytes(ignoreCache, OSTREL_HERE));
                 const void* nul = std::memchr(bytes, 0, static_cast<size_t>(len));
                 return std::string(bytes, nul ? static_cast<const char*>(nul) - bytes : static_cast<size_t>(len));
             }
 
             void StringRegImpl::SetString(const std::string& value, bool)
             {
-                PortOrFail(__func__);
-                CheckWritable(__func__);
+                PortOrFail(OSTREL_HERE);
+                CheckWritable(OSTREL_HERE);
                 const int64_t len = GetRegisterLength();
                 if (static_cast<int64_t>(value.size()) > len)
                     Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
                         "text of " + std::to_string(value.size()) + " bytes does not fit the register's " + std::to_string(len) + " bytes",
-                        __func__);
+                        OSTREL_HERE);
                 std::vector<uint8_t> bytes(static_cast<size_t>(len), 0);
                 std::memcpy(bytes.data(), value.data(), value.size());
-                WriteBytes(bytes.data(), __func__);
+                WriteBytes(bytes.data(), OSTREL_HERE);
             }
         } // namespace detail
     } // namespace GenApi

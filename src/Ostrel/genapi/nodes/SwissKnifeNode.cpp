@@ -23,14 +23,14 @@ namespace Ostrel
                     m_formula.SetText(el.child_value());
                     return true;
                 }
-                return ReadNumberFormat(*this, el, m_representation, m_unit, __func__) ||
+                return ReadNumberFormat(*this, el, m_representation, m_unit, OSTREL_HERE) ||
                        ConfigureDisplay(loader, el);
             }
 
             void SwissKnifeImpl::Finish()
             {
                 if (m_formula.Text().empty())
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "has no Formula", __func__);
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "has no Formula", OSTREL_HERE);
                 // A broken formula is reported when its node is used, not at load: one faulty
                 // node of a description must not make every other feature of the device unusable.
                 m_formula.Compile(*this, nullptr, m_kind == Kind::IntSwissKnife, true);
@@ -57,7 +57,7 @@ namespace Ostrel
             {
                 ValueBusyGuard busy(*this);
                 if (m_pMap != nullptr)
-                    CheckReadable(__func__);
+                    CheckReadable(OSTREL_HERE);
                 if (m_kind == Kind::IntSwissKnife)
                 {
                     m_cachedInt = m_formula.EvaluateInt(*this, ignoreCache);
@@ -74,7 +74,7 @@ namespace Ostrel
             int64_t SwissKnifeImpl::GetInt(bool, bool ignoreCache)
             {
                 if (m_kind == Kind::SwissKnife)
-                    WrongKind("an integer", __func__);
+                    WrongKind("an integer", OSTREL_HERE);
                 if (!m_valid || ignoreCache)
                     Evaluate(ignoreCache);
                 return m_cachedInt;
@@ -83,7 +83,7 @@ namespace Ostrel
             double SwissKnifeImpl::GetFloat(bool, bool ignoreCache)
             {
                 if (m_kind == Kind::IntSwissKnife)
-                    WrongKind("a float", __func__);
+                    WrongKind("a float", OSTREL_HERE);
                 if (!m_valid || ignoreCache)
                     Evaluate(ignoreCache);
                 return m_cachedFloat;

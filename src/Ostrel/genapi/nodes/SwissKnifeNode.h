@@ -32,11 +32,11 @@ namespace Ostrel
                 void InvalidateOwn() override;
                 bool IsValueCacheValid() const override { return m_valid; }
                 int64_t GetInt(bool verify, bool ignoreCache) override;
-                int64_t GetIntMin() override { CheckBoundsAccess(__func__); return INT64_MIN; }
-                int64_t GetIntMax() override { CheckBoundsAccess(__func__); return INT64_MAX; }
+                int64_t GetIntMin() override { CheckBoundsAccess(OSTREL_HERE); return INT64_MIN; }
+                int64_t GetIntMax() override { CheckBoundsAccess(OSTREL_HERE); return INT64_MAX; }
                 double GetFloat(bool verify, bool ignoreCache) override;
-                double GetFloatMin() override { CheckBoundsAccess(__func__); return -1.7976931348623157e308; }
-                double GetFloatMax() override { CheckBoundsAccess(__func__); return 1.7976931348623157e308; }
+                double GetFloatMin() override { CheckBoundsAccess(OSTREL_HERE); return -1.7976931348623157e308; }
+                double GetFloatMax() override { CheckBoundsAccess(OSTREL_HERE); return 1.7976931348623157e308; }
                 ERepresentation GetRepresentation() override;
                 std::string GetUnit() const override { return m_unit; }
                 std::string ToString(bool verify, bool ignoreCache) override;

@@ -56,7 +56,7 @@ namespace Ostrel
                     if (!indexDefault.present)
                         owner.Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
                             "index " + std::to_string(i) + " (from '" + index->Name() + "') has no value and there is no default",
-                            __func__);
+                            OSTREL_HERE);
                     if (indexDefault.node)
                         return indexDefault.node;
                     *constant = &indexDefault;
@@ -65,14 +65,14 @@ namespace Ostrel
                 if (value.node)
                     return value.node;
                 if (!value.present)
-                    owner.Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "has neither Value nor pValue", __func__);
+                    owner.Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "has neither Value nor pValue", OSTREL_HERE);
                 *constant = &value;
                 return nullptr;
             }
 
-            void ValueSource::RefuseConstantWrite(const NodeImpl& owner, const char* func)
+            void ValueSource::RefuseConstantWrite(const NodeImpl& owner, const SourceLocation& where)
             {
-                owner.Fail(OSTREL_ERR_GENICAM_ACCESS, "the selected indexed value is a constant and cannot be written", func);
+                owner.Fail(OSTREL_ERR_GENICAM_ACCESS, "the selected indexed value is a constant and cannot be written", where);
             }
 
             const NodeImpl* ValueSource::UnconnectedRegister(const NodeImpl& owner) const

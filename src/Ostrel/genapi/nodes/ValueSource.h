@@ -36,15 +36,15 @@ namespace Ostrel
                  * refuses to write a selected indexed value that is a constant. Inline, as
                  * writes are hot.
                  */
-                NodeImpl* WriteTarget(NodeImpl& owner, const char* func)
+                NodeImpl* WriteTarget(NodeImpl& owner, const SourceLocation& where)
                 {
                     const Operand* constant = nullptr;
                     NodeImpl* node = Current(owner, &constant);
                     if (node == nullptr && !IsLocal())
-                        RefuseConstantWrite(owner, func);
+                        RefuseConstantWrite(owner, where);
                     return node;
                 }
-                [[noreturn]] static void RefuseConstantWrite(const NodeImpl& owner, const char* func);
+                [[noreturn]] static void RefuseConstantWrite(const NodeImpl& owner, const SourceLocation& where);
                 /** The access mode the value's source allows: that of its node, RW for a constant of the owner's own. */
                 EAccessMode Access(NodeImpl& owner);
                 /** The register without a connected port behind the value, if any (for messages). */

@@ -32,19 +32,19 @@ namespace Ostrel
              * element holds ("sign", "byte order" ...).
              */
             template <class EnumClass, class E>
-            void ReadEnumText(const Node::NodeImpl& node, pugi::xml_node el, E& out, const char* what, const char* func)
+            void ReadEnumText(const Node::NodeImpl& node, pugi::xml_node el, E& out, const char* what, const SourceLocation& where)
             {
                 if (!EnumClass::FromString(GenICam::gcstring(el.child_value()), &out))
-                    node.Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown ") + what + " '" + el.child_value() + "'", func);
+                    node.Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown ") + what + " '" + el.child_value() + "'", where);
             }
 
             /** Reads Representation or Unit, elements of every number kind; false for any other element. */
             bool ReadNumberFormat(const Node::NodeImpl& node, pugi::xml_node el, ERepresentation& representation, std::string& unit,
-                const char* func);
+                const SourceLocation& where);
 
             /** Reads DisplayNotation or DisplayPrecision, elements of the float kinds; false for any other element. */
             bool ReadFloatDisplay(NodeLoader& loader, const Node::NodeImpl& node, pugi::xml_node el, EDisplayNotation& notation,
-                int64_t& precision, const char* func);
+                int64_t& precision, const SourceLocation& where);
         } // namespace detail
     } // namespace GenApi
 } // namespace Ostrel

@@ -72,7 +72,7 @@ namespace Ostrel
                 if (end == text || *rest != '\0' || errno == ERANGE)
                     from.Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
                         std::string("element <") + element.name() + "> holds '" + element.child_value() + "', which is not an integer",
-                        __func__);
+                        OSTREL_HERE);
                 return value;
             }
 
@@ -84,7 +84,7 @@ namespace Ostrel
                 if (end == text || *Trimmed(end) != '\0')
                     from.Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
                         std::string("element <") + element.name() + "> holds '" + element.child_value() + "', which is not a number",
-                        __func__);
+                        OSTREL_HERE);
                 return value;
             }
 
@@ -97,7 +97,7 @@ namespace Ostrel
                     return false;
                 from.Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
                     std::string("element <") + element.name() + "> holds '" + element.child_value() + "'; expected Yes or No",
-                    __func__);
+                    OSTREL_HERE);
             }
 
             NodeImpl* NodeLoader::Ref(const NodeImpl& from, pugi::xml_node element)
@@ -111,7 +111,7 @@ namespace Ostrel
                     from.Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
                         std::string("element <") + element.name() + "> refers to node '" + std::string(text, len) +
                             "', which the description does not define",
-                        __func__);
+                        OSTREL_HERE);
                 return node;
             }
 
@@ -147,10 +147,10 @@ namespace Ostrel
             }
 
             bool ReadNumberFormat(const NodeImpl& node, pugi::xml_node el, ERepresentation& representation, std::string& unit,
-                const char* func)
+                const SourceLocation& where)
             {
                 if (Is(el, "Representation"))
-                    ReadEnumText<ERepresentationClass>(node, el, representation, "representation", func);
+                    ReadEnumText<ERepresentationClass>(node, el, representation, "representation", where);
                 else if (Is(el, "Unit"))
                     unit = el.child_value();
                 else
@@ -159,10 +159,10 @@ namespace Ostrel
             }
 
             bool ReadFloatDisplay(NodeLoader& loader, const NodeImpl& node, pugi::xml_node el, EDisplayNotation& notation,
-                int64_t& precision, const char* func)
+                int64_t& precision, const SourceLocation& where)
             {
                 if (Is(el, "DisplayNotation"))
-                    ReadEnumText<EDisplayNotationClass>(node, el, notation, "display notation", func);
+                    ReadEnumText<EDisplayNotationClass>(node, el, notation, "display notation", where);
                 else if (Is(el, "DisplayPrecision"))
                     precision = loader.Int(node, el);
                 else
@@ -201,7 +201,7 @@ namespace Ostrel
                 const char* name = element.attribute("Name").value();
                 if (*name == '\0')
                     ThrowForNode(std::string("(unnamed ") + element.name() + ")", OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
-                        "the element has no Name attribute", __func__);
+                        "the element has no Name attribute", OSTREL_HERE);
                 std::string nodeName = givenName.empty() ? std::string(name) : givenName;
                 if (kind == Kind::EnumEntry)
                     nodeName = std::string("EnumEntry_") + outer.attribute("Name").value() + "_" + name;
@@ -260,7 +260,7 @@ namespace Ostrel
                 // refusing it keeps the stack safe.
                 if (depth > 64)
                     ThrowForNode(parent.attribute("Comment").value(), OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
-                        "groups are nested more than 64 levels deep", __func__);
+                        "groups are nested more than 64 levels deep", OSTREL_HERE);
                 for (pugi::xml_node element : parent.children())
                 {
                     if (element.type() != pugi::node_element)
@@ -289,7 +289,7 @@ namespace Ostrel
                     const char* name = element.attribute("Name").value();
                     ThrowForNode(*name ? name : std::string("(unnamed)"), OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
                         std::string("unknown node kind <") + tag + ">; the description is not valid GenICam XML (schema 1.0 or 1.1)",
-                        __func__);
+                        OSTREL_HERE);
                 }
             }
 
@@ -349,9 +349,9 @@ namespace Ostrel
                         sel->AddSelecting(this);
                     }
                     else if (std::strcmp(tag, "Visibility") == 0)
-                        detail::ReadEnumText<EVisibilityClass>(*this, el, m_visibility, "visibility", __func__);
+                        detail::ReadEnumText<EVisibilityClass>(*this, el, m_visibility, "visibility", OSTREL_HERE);
                     else if (std::strcmp(tag, "ImposedAccessMode") == 0)
-                        detail::ReadEnumText<EAccessModeClass>(*this, el, m_xmlImposedAccess, "access mode", __func__);
+                        detail::ReadEnumText<EAccessModeClass>(*this, el, m_xmlImposedAccess, "access mode", OSTREL_HERE);
                     else if (std::strcmp(tag, "Streamable") == 0)
                         m_streamable = loader.YesNo(*this, el);
                     else if (std::strcmp(tag, "IsDeprecated") == 0)
