@@ -172,7 +172,7 @@ namespace
             {"a register read without a port", [](NodeMap& m) { CIntegerPtr(m.GetNode("Unported"))->GetValue(); }, "IntegerNodes.cpp",
                 "GetInt"},
             {"a float without increment", [](NodeMap& m) { CFloatPtr(m.GetNode("Stepless"))->GetInc(); }, "FloatNodes.cpp", "GetFloatInc"},
-            {"a file that is not there", [](NodeMap& m) { m.LoadXMLFromFile("/no/such/file.xml"); }, "NodeMapImpl.cpp", "ReadFile"},
+            {"a file that is not there", [](NodeMap& m) { m.LoadXMLFromFile("/no/such/file.xml"); }, "DescriptionSources.cpp", "ReadDescriptionFile"},
             {"a reference to a missing node",
                 [](NodeMap& m) { m.LoadXMLFromString(Describe("<Integer Name=\"X\"><pValue>Missing</pValue></Integer>").c_str()); },
                 "NodeLoader.cpp", "Ref"},

@@ -96,6 +96,11 @@ namespace Ostrel
                 // ---- engine side
                 std::recursive_mutex& Mutex() const { return m_mutex; }
                 Node::NodeImpl* FindImpl(std::string_view name) const;
+                /**
+                 * Indexes a node by its name. A later definition of a name replaces the earlier
+                 * one in the index; the node it replaces is returned, else null.
+                 */
+                Node::NodeImpl* IndexByName(Node::NodeImpl* node);
                 /** Loads a parsed description (the document is taken over). */
                 void LoadDocument(std::unique_ptr<pugi::xml_document> doc);
                 /** Queues a node's callbacks for delivery when the outermost operation ends. */
@@ -132,6 +137,8 @@ namespace Ostrel
               private:
                 void Clear();
                 void Index();
+                void ReadDeviceInfo(pugi::xml_node root);
+                void ClearDeviceInfo();
                 std::string m_deviceName;
                 mutable std::recursive_mutex m_mutex;
                 mutable int m_depth = 0;
@@ -145,8 +152,6 @@ namespace Ostrel
                 std::string m_modelName, m_vendorName, m_toolTip, m_standardNameSpace, m_productGuid, m_versionGuid;
                 GenICam::Version_t m_schemaVersion, m_deviceVersion;
 
-                friend class NodeLoader;
-                friend class Node::NodeImpl;
             };
 
             /**
@@ -178,6 +183,9 @@ namespace Ostrel
                 const NodeMapImpl& m_map;
                 bool m_done = false;
             };
+
+            /** Drops the registered handles of a node map's callbacks (the node map is cleared or goes away). */
+            void ForgetCallbacksOf(const NodeMapImpl* map);
 
             /** The kind of a node element written on its own (not inside another); false for other tags. */
             bool TopLevelKind(const char* tag, Kind& kind);

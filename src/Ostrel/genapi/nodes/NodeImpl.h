@@ -214,6 +214,12 @@ namespace Ostrel
             bool IsTrue();
 
             // ---- loading
+            /** The element the node is read from, and the StructReg around a StructEntry. */
+            void SetXml(pugi::xml_node own, pugi::xml_node outer = pugi::xml_node())
+            {
+                m_xml = own;
+                m_xmlOuter = outer;
+            }
             /** Reads the node's own elements; references are resolved through the loader. */
             virtual void Configure(detail::NodeLoader& loader);
             /** Reads one element of the node's own kind; false when the element is not one. */
@@ -315,8 +321,6 @@ namespace Ostrel
             bool m_cachingBusy = false;
             mutable bool m_visibilityBusy = false;
 
-            friend class detail::NodeMapImpl;
-            friend class detail::NodeLoader;
             friend class ValueBusyGuard;
 
           public:
