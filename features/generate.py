@@ -404,7 +404,17 @@ SWIG_CLASSES = """\
 {includes}%}}
 
 {typemaps}
+// An object keeps the Python proxy of the node map it was built on alive.
+{keep_alive}
 {swig_includes}"""
+
+# An object of a feature class refers to the nodes of the node map it was built on; its Python
+# object keeps that node map's proxy alive (which keeps a standalone node map).
+KEEP_NODE_MAP = """\
+%%pythonappend Ostrel::%(name)s::%(name)s %%{
+        self.__dict__["_node_map"] = %(parameter)s
+%%}
+"""
 
 INERT_SETTER = "%%typemap(memberin) %s & \"/* bound to its own node for life */\"\n"
 
@@ -426,6 +436,7 @@ def swig_classes(classes, what):
         comment=doc_lines(comment, "// "),
         includes="".join('#include "%s.h"\n' % cls.name for cls in classes),
         typemaps="".join(INERT_SETTER % t for t in types),
+        keep_alive="".join(KEEP_NODE_MAP % {"name": cls.name, "parameter": cls.parameter} for cls in classes),
         swig_includes="".join('%%include "%s.h"\n' % cls.name for cls in classes),
     )
 

@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "OstrelGenApi/GenApi.h"
-#include "genapi/ports/MemoryPort.h"
+#include "OstrelGenApi/MemoryPort.h"
 #include "test_support.h"
 
 namespace genapi_test

@@ -51,7 +51,7 @@
 
 #include "OstrelException.h"
 #include "OstrelGenApi/GenApi.h"
-#include "genapi/ports/MemoryPort.h"
+#include "OstrelGenApi/MemoryPort.h"
 #include "test_genapi_support.h"
 
 using namespace Ostrel::GenApi;

@@ -11,7 +11,7 @@
 #include "OstrelGenApi/INodeMapDyn.h"
 #include "OstrelGenApi/NodeMap.h"
 #include "OstrelGenApi/Persistence.h"
-#include "genapi/ports/MemoryPort.h"
+#include "OstrelGenApi/MemoryPort.h"
 %}
 
 // A null port or zip buffer would reach the SDK unchecked.
@@ -35,21 +35,6 @@ OSTREL_REFUSE_NULL(void const *, zipData)
 %include "OstrelGenApi/NodeMap.h"
 
 %clear uint16_t & Build;
-
-// The transport-layer views refer to the nodes of the node map they were built on; the
-// Python object keeps that node map's proxy alive (which keeps a standalone node map).
-%pythonappend Ostrel::TransportLayerSystem::TransportLayerSystem %{
-        self.__dict__["_node_map"] = nodeMapTLDevice
-%}
-%pythonappend Ostrel::TransportLayerInterface::TransportLayerInterface %{
-        self.__dict__["_node_map"] = nodeMapTLDevice
-%}
-%pythonappend Ostrel::TransportLayerDevice::TransportLayerDevice %{
-        self.__dict__["_node_map"] = nodeMapTLDevice
-%}
-%pythonappend Ostrel::TransportLayerStream::TransportLayerStream %{
-        self.__dict__["_node_map"] = nodeMapTLDevice
-%}
 
 // Feature persistence. The stream functions keep the SDK's names; Python has no stream
 // object to give them, so they are reachable only with streams made by other SDK calls.
@@ -89,45 +74,7 @@ namespace PyOstrel
 // byte-string forms below instead.
 %feature("notabstract") Ostrel::GenApi::MemoryPort;
 
-namespace Ostrel
-{
-    namespace GenApi
-    {
-        /**
-         * A port over a block of memory: the registers a standalone node map reads and
-         * writes when it is connected to it (INodeMap.Connect). Accesses outside the block
-         * fail naming the address range.
-         */
-        class MemoryPort : public IPort
-        {
-          public:
-            /**
-             * Creates a port over size bytes of zeros starting at the address base.
-             *
-             * @param size The number of bytes.
-             * @param base The address of the first byte.
-             */
-            MemoryPort(size_t size = 0, int64_t base = 0);
-            virtual ~MemoryPort();
-
-            /** The access mode the port reports (RW unless set otherwise). */
-            virtual EAccessMode GetAccessMode() const;
-
-            /** Sets what GetAccessMode reports (RW by default). */
-            void SetAccessMode(EAccessMode mode);
-            /**
-             * Replaces the content with the given bytes; the block keeps its base address.
-             *
-             * @param pData Any object with the buffer interface (bytes, bytearray, array).
-             */
-            void Assign(const void* pData, size_t size);
-            /** The number of Read calls so far. */
-            uint64_t ReadCount() const;
-            /** The number of Write calls so far. */
-            uint64_t WriteCount() const;
-        };
-    } // namespace GenApi
-} // namespace Ostrel
+%include "OstrelGenApi/MemoryPort.h"
 
 %extend Ostrel::GenApi::MemoryPort {
   /** The whole content, as bytes. */

@@ -1,4 +1,4 @@
-#include "genapi/ports/MemoryPort.h"
+#include "OstrelGenApi/MemoryPort.h"
 
 #include <cstring>
 #include <string>

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "OstrelGenApi/IPort.h"
+#include "OstrelPlatform.h"
 
 namespace Ostrel
 {
@@ -13,14 +14,15 @@ namespace Ostrel
     {
         /**
          * A port over a block of memory: the registers of a simulated device, a chunk or an
-         * event payload copied out of a buffer, or a test fixture. Accesses outside the block
-         * fail with Ostrel::Exception naming the address range.
+         * event payload copied out of a buffer, or the registers a standalone node map reads
+         * and writes when it is connected to it (INodeMap::Connect). Accesses outside the
+         * block fail with Ostrel::Exception naming the address range.
          */
-        class MemoryPort : public IPort
+        class OSTREL_API MemoryPort : public IPort
         {
           public:
             /**
-             * Creates a port over size bytes of zeros starting at base.
+             * Creates a port over size bytes of zeros starting at the address base.
              *
              * @param size The number of bytes.
              * @param base The address of the first byte.
@@ -28,18 +30,32 @@ namespace Ostrel
             explicit MemoryPort(size_t size = 0, int64_t base = 0);
             virtual ~MemoryPort();
 
+            /** The access mode the port reports (RW unless set otherwise). */
             EAccessMode GetAccessMode() const override;
+#ifndef SWIG
+            // The binding reaches these through byte-string forms of its own.
             void Read(void* pBuffer, int64_t Address, int64_t Length) override;
             void Write(const void* pBuffer, int64_t Address, int64_t Length) override;
-
-            /** Sets what GetAccessMode reports (RW by default). */
-            void SetAccessMode(EAccessMode mode);
-            /** Replaces the content; the block keeps its base address. */
-            void Assign(const void* pData, size_t size);
             /** The content. */
             std::vector<uint8_t> Content() const;
-            /** Number of Read and Write calls so far (for tests of caching). */
+#endif
+
+            /**
+             * Sets what GetAccessMode reports (RW by default).
+             *
+             * @param mode The access mode.
+             */
+            void SetAccessMode(EAccessMode mode);
+            /**
+             * Replaces the content with the given bytes; the block keeps its base address.
+             *
+             * @param pData The bytes.
+             * @param size  The number of bytes.
+             */
+            void Assign(const void* pData, size_t size);
+            /** The number of Read calls so far. */
             uint64_t ReadCount() const;
+            /** The number of Write calls so far. */
             uint64_t WriteCount() const;
 
           private:
