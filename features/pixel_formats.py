@@ -209,6 +209,11 @@ def render(rows: List[PixelFormat]) -> str:
     )
 
 
+def outputs() -> List[str]:
+    """The files this module writes, relative to the output folder."""
+    return [HEADER_NAME]
+
+
 def files(directory: str, t: "tables.Tables") -> Dict[str, str]:
     """Output path (relative to the output folder) -> content."""
     return {HEADER_NAME: render(read(os.path.join(directory, TABLE), t))}

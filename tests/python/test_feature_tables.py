@@ -14,20 +14,10 @@ import pytest
 from conftest import FEATURES_DIR, SHARED_CONSTANT_VALUES, import_feature_tables
 
 GENERATE = FEATURES_DIR / "generate.py"
-GENERATED = {
-    "include/OstrelDefs.h",
-    "include/CameraDefs.h",
-    "include/TransportLayerDefs.h",
-    "include/InferenceDefs.h",
-    "include/PixelFormatTable.h",
-    "swig/EnumerationTypes.i",
-    "include/TransportLayerSystem.h",
-    "include/TransportLayerInterface.h",
-    "include/TransportLayerDevice.h",
-    "include/TransportLayerStream.h",
-    "src/TransportLayerClasses.cpp",
-    "swig/TransportLayer.i",
-}
+# The files the generator says it writes; the build takes the same list.
+GENERATED = set(
+    subprocess.run([sys.executable, str(GENERATE), "--list"], capture_output=True, text=True, check=True).stdout.split()
+)
 # The enumeration headers stand alone; the feature classes need the SDK's headers and are
 # compiled and tested by the C++ build.
 HEADERS = sorted(name for name in GENERATED if name.endswith("Defs.h"))
