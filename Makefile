@@ -46,7 +46,9 @@ demo: build
 test: build test-cpp test-python
 
 test-cpp:
-	@cd $(BUILD) && ctest --output-on-failure -j2 --timeout 300 | tail -n 3
+	@# The summary, the skipped tests and the output of failures; no line per passing test.
+	@cd $(BUILD) && ctest --output-on-failure -j2 --timeout 300 | \
+	    grep -v -E '^ +Start +[0-9]+: |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*(Passed|\*\*\*Skipped) |^Test project |^$$'
 
 test-python:
 	@cd tests/python && ../../$(PYTHON) -m pytest -q -p no:cacheprovider
