@@ -9,13 +9,14 @@
 //                 (no argument, an int, a long, a null pointer).
 //
 // To add a handle, declare T (and B) to SWIG first, so that the forwarders can be made, then
-// write one line, for example
+// write one line:
 //
 //   OSTREL_HANDLE(_SWIG_ImgPtr, "ImagePtr.h", IImage)
-//   OSTREL_HANDLE(_SWIG_CamPtr, "CameraPtr.h", Camera, ICameraBase)
+//   OSTREL_HANDLE_VIA(_SWIG_CamPtr, "CameraPtr.h", Camera, ICameraBase)
 //
-// The instance is made inside namespace Ostrel, so that messages spell it as the SDK's users
-// read it: 'Ostrel::BasePtr< IImage >', 'Ostrel::BasePtr< Camera,ICameraBase >'.
+// The instance's arguments are written as the SDK's users read them, without the namespace,
+// so that messages say 'Ostrel::BasePtr< IImage >' and 'Ostrel::BasePtr< Camera,ICameraBase >';
+// the wrapper code that spells the instance so sees the classes through using-declarations.
 
 %{
 #include "BasePtr.h"
@@ -34,10 +35,19 @@
 
 %include "BasePtr.h"
 
-%define OSTREL_HANDLE(BaseName, HandleHeader, ...)
-namespace Ostrel
-{
-    %template(BaseName) BasePtr< __VA_ARGS__ >;
-}
+%define OSTREL_HANDLE(BaseName, HandleHeader, T)
+%{
+using Ostrel::T;
+%}
+%template(BaseName) Ostrel::BasePtr< T >;
+%include HandleHeader
+%enddef
+
+%define OSTREL_HANDLE_VIA(BaseName, HandleHeader, T, B)
+%{
+using Ostrel::T;
+using Ostrel::B;
+%}
+%template(BaseName) Ostrel::BasePtr< T,B >;
 %include HandleHeader
 %enddef

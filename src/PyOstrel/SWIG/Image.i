@@ -105,7 +105,7 @@ namespace Ostrel
 %include "Interface/IImage.h"
 %include "Image.h"
 OSTREL_HANDLE(_SWIG_ImgPtr, "ImagePtr.h", IImage)
-OSTREL_RESET_WITH_ARRAY(Ostrel::BasePtr< Ostrel::IImage >)
+OSTREL_RESET_WITH_ARRAY(Ostrel::BasePtr< IImage >)
 
 %include "ImagePixel.h"
 
