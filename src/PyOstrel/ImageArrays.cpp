@@ -47,20 +47,10 @@ namespace PyOstrel
         /** The element type of a flat array: bytes unless the samples are wider. */
         int FlatElementType(Ostrel::PixelFormatIntType intType)
         {
-            switch (intType)
-            {
-            case Ostrel::OSTREL_INT_TYPE_INT8:
-                return NPY_INT8;
-            case Ostrel::OSTREL_INT_TYPE_UINT10:
-            case Ostrel::OSTREL_INT_TYPE_UINT12:
-            case Ostrel::OSTREL_INT_TYPE_UINT14:
-            case Ostrel::OSTREL_INT_TYPE_UINT16:
-                return NPY_UINT16;
-            case Ostrel::OSTREL_INT_TYPE_FLOAT32:
+            if (intType == Ostrel::OSTREL_INT_TYPE_FLOAT32)
                 return NPY_FLOAT32;
-            default:
-                return NPY_UINT8;
-            }
+            const int shaped = ShapedElementType(intType);
+            return shaped < 0 ? NPY_UINT8 : shaped;
         }
 
         /**

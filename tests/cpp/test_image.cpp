@@ -2,9 +2,11 @@
 // owned buffers, release, deep copies, and reading an image while another thread changes it.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -33,6 +35,12 @@ namespace
         double max;
         double min;
     };
+
+    // Named by the format, so that GoogleTest need not print the case's bytes.
+    void PrintTo(const LayoutCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
 
     class ImageLayoutTest : public ::testing::TestWithParam<LayoutCase>
     {
@@ -234,8 +242,11 @@ namespace
                 image->ResetImage(256, 64, 0, 0, PixelFormat_Mono8);
             }
         });
+        // Until enough views with data were checked, or a deadline that a slow (instrumented)
+        // run needs: which state a reader meets is up to the scheduler.
         size_t views = 0;
-        for (int i = 0; i < 2000; ++i)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (views < 500 && std::chrono::steady_clock::now() < deadline)
         {
             const ImagePixelView view = image->GetPixelView();
             if (view.data == nullptr)

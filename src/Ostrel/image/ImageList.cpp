@@ -12,6 +12,17 @@
 
 namespace Ostrel
 {
+    namespace
+    {
+        [[noreturn]] void ThrowPastEnd(unsigned int index, size_t size)
+        {
+            OSTREL_THROW(
+                OSTREL_ERR_INVALID_INDEX,
+                ("Index " + std::to_string(index) + " is past the end of a list of " + std::to_string(size) + " images.")
+                    .c_str());
+        }
+    } // namespace
+
     struct ImageList::Impl
     {
         mutable std::mutex mutex;
@@ -27,11 +38,7 @@ namespace Ostrel
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (index >= images.size())
-                OSTREL_THROW(
-                    OSTREL_ERR_INVALID_INDEX,
-                    ("Index " + std::to_string(index) + " is past the end of a list of " + std::to_string(images.size()) +
-                     " images.")
-                        .c_str());
+                ThrowPastEnd(index, images.size());
             return images[index];
         }
 
@@ -158,11 +165,7 @@ namespace Ostrel
         std::lock_guard<std::mutex> lock(m_pImpl->mutex);
         std::vector<ImagePtr>& images = m_pImpl->images;
         if (index >= images.size())
-            OSTREL_THROW(
-                OSTREL_ERR_INVALID_INDEX,
-                ("Index " + std::to_string(index) + " is past the end of a list of " + std::to_string(images.size()) +
-                 " images.")
-                    .c_str());
+            ThrowPastEnd(index, images.size());
         dropped = std::move(images[index]);
         images.erase(images.begin() + index);
     }
