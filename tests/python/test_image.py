@@ -313,13 +313,17 @@ def test_create_overloads_list_the_four_forms(ps):
 
 
 @pytest.mark.parametrize(
-    "call",
-    [lambda ps, i: ps.Image.Create(None), lambda ps, i: i.DeepCopy(None)],
+    "call, message",
+    [
+        (lambda ps, i: ps.Image.Create(None), "in method 'Image_Create', argument 1 of type 'Ostrel::ImagePtr const'"),
+        (lambda ps, i: i.DeepCopy(None), "in method '_SWIG_ImgPtr_DeepCopy', argument 2 of type 'Ostrel::ImagePtr const'"),
+    ],
     ids=["Create", "DeepCopy"],
 )
-def test_a_null_source_image_is_refused(ps, call):
-    with pytest.raises((ValueError, TypeError), match="null reference|Wrong number or type"):
+def test_a_null_source_image_is_refused(ps, call, message):
+    with pytest.raises(ValueError) as raised:
         call(ps, ps.Image.Create())
+    assert str(raised.value) == "invalid null reference " + message
 
 
 @pytest.mark.parametrize("call", [lambda ps, e: ps.Image.Create(e), lambda ps, e: ps.Image.Create().DeepCopy(e)])

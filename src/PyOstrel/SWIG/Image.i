@@ -39,6 +39,13 @@
   $1 = &buffer;
 }
 
+// Image.Create(None) picks the copying form, whose conversion then refuses None with the
+// null-reference error rather than leaving the caller with a bare overload mismatch.
+%typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER, noblock=1) const Ostrel::ImagePtr image {
+  void *vptr = 0;
+  $1 = ($input == Py_None) || SWIG_CheckState(SWIG_ConvertPtr($input, &vptr, $&descriptor, 0));
+}
+
 // Calls the SDK with the lock released, translating its failures like every wrapper does.
 %define OSTREL_ARRAY_CALL(Call)
   try {
@@ -110,3 +117,4 @@ OSTREL_RESET_WITH_ARRAY(Ostrel::BasePtr< IImage >)
 %include "ImagePixel.h"
 
 %clear void *pData;
+%clear const Ostrel::ImagePtr image;
