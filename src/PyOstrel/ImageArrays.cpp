@@ -98,6 +98,10 @@ namespace PyOstrel
 
         void ReleaseArray(void* array)
         {
+            // An image the SDK still holds when the interpreter has ended keeps the array's
+            // memory: there is no interpreter left to give the reference back to.
+            if (!Py_IsInitialized())
+                return;
             PyGILState_STATE gil = PyGILState_Ensure();
             Py_DECREF(static_cast<PyObject*>(array));
             PyGILState_Release(gil);

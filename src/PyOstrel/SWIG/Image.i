@@ -84,20 +84,14 @@ OSTREL_RESET_WITH_ARRAY(Ostrel::IImage)
 OSTREL_RESET_WITH_ARRAY(Ostrel::Image)
 
 // The hand-written array functions, on IImage only; Image and the handle reach them by
-// inheritance and forwarding.
+// inheritance and forwarding. Their documentation is the binding's, not the SDK's raw
+// GetData() const, which Python never sees.
+%feature("docstring") Ostrel::IImage::GetNDArray "\nPyObject *\nOstrel::IImage::GetNDArray()\n\nThe image's pixels as a new, read-only NumPy array of shape (height, width), or (height, width, channels) for several channels; rows keep the image's stride. The array owns a copy of the pixels and stays valid after the image is released. Packed, planar, sub-sampled and compressed formats are refused: convert the image first, or read its bytes with GetData().";
+%feature("docstring") Ostrel::IImage::GetData "\nPyObject *\nOstrel::IImage::GetData()\n\nThe image's bytes as a new, read-only one-dimensional NumPy array, for every pixel format: int8 for signed 8-bit samples, uint16 for 10- to 16-bit unpacked samples, float32 for 32-bit float samples, bytes (uint8) otherwise. The array owns a copy and stays valid after the image is released.";
 %extend Ostrel::IImage {
-  /**
-   * The image's pixels as a new, read-only NumPy array of shape (height, width) or (height,
-   * width, channels); rows keep the image's stride. The array owns a copy of the pixels and
-   * stays valid after the image is released.
-   */
   PyObject *GetNDArray() {
     return PyOstrel::ImageToShapedArray(*$self);
   }
-  /**
-   * The image's bytes as a new, read-only one-dimensional NumPy array (uint16 or float32
-   * elements for wider samples, bytes otherwise), for every pixel format.
-   */
   PyObject *GetData() {
     return PyOstrel::ImageToFlatArray(*$self);
   }
