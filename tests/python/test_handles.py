@@ -71,6 +71,15 @@ def test_an_empty_handle_fails_in_its_member_access(ps, use):
     assert ps.OstrelException.errorcode == ps.OSTREL_ERR_INVALID_HANDLE
 
 
+@pytest.mark.parametrize("reach", [lambda h: h.__deref__(), lambda h: h.get()], ids=["__deref__", "get"])
+def test_the_borrowed_image_outlives_the_last_python_handle(ps, reach):
+    source = np.arange(8, dtype=np.uint8)
+    target = reach(ps.Image.Create(4, 2, 0, 0, ps.PixelFormat_Mono8, source))
+    gc.collect()
+    assert target.GetWidth() == 4
+    np.testing.assert_array_equal(target.GetNDArray().ravel(), source)
+
+
 def test_deref_and_get_give_the_borrowed_image(ps, image):
     target = image.__deref__()
     assert isinstance(target, ps.IImage)

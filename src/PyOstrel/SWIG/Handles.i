@@ -33,6 +33,17 @@
 %feature("python:maybecall") Ostrel::BasePtr::operator==;
 %feature("python:maybecall") Ostrel::BasePtr::operator!=;
 
+// The object reached through a handle is borrowed; the proxy that Python gets for it keeps
+// the handle it came from, so that the object cannot go while Python still uses it.
+%define OSTREL_KEEPS_HANDLE(Operation)
+%pythonappend Ostrel::BasePtr::Operation %{
+        if val is not None:
+            val._owner = self
+%}
+%enddef
+OSTREL_KEEPS_HANDLE(operator->)
+OSTREL_KEEPS_HANDLE(get)
+
 %include "BasePtr.h"
 
 %define OSTREL_HANDLE(BaseName, HandleHeader, T)
