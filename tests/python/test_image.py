@@ -5,6 +5,7 @@ the binding's own failures."""
 import gc
 import sys
 import threading
+import time
 
 import numpy as np
 import pytest
@@ -450,16 +451,21 @@ def test_reading_while_another_thread_releases_and_resets(ps):
         while not stop.is_set():
             image.Release()
             image.ResetImage(256, 64, 0, 0, ps.PixelFormat_Mono8, np.full((64, 256), 9, np.uint8))
+            time.sleep(0.0001)  # a window in which readers meet an image with data
 
     changer = threading.Thread(target=change)
     changer.start()
-    reads = 0
+    reads = released = 0
+    deadline = time.monotonic() + 10
     try:
-        for _ in range(3000):
+        # Which state a reader meets is up to the scheduler: read until both were seen often
+        # enough, or the deadline passes.
+        while (reads < 200 or released < 5) and time.monotonic() < deadline:
             try:
                 array = image.GetNDArray()
-            except ps.OstrelException:
-                assert ps.OstrelException.errorcode == ps.OSTREL_ERR_INVALID_BUFFER
+            except ps.OstrelException as error:
+                assert "no data" in str(error)
+                released += 1
                 continue
             assert array.shape == (64, 256) and int(array.min()) == int(array.max()) == 9
             reads += 1
