@@ -188,6 +188,39 @@ namespace
         }
     }
 
+    // Real devices ship descriptions with an empty Yes/No or enumerated element; it stands for
+    // the schema's default instead of making the whole description unusable.
+    TEST(Safety, EmptyYesNoAndEnumeratedElementsTakeTheDefault)
+    {
+        NodeMap nodeMap;
+        nodeMap.LoadXMLFromString(Describe(
+            "<Integer Name=\"Plain\"><Visibility/><IsDeprecated> </IsDeprecated><ImposedAccessMode/><Streamable/>"
+            "<Value>1</Value><Representation/></Integer>"
+            "<Float Name=\"Real\"><Value>1</Value><DisplayNotation/></Float>"
+            "<IntReg Name=\"Reg\"><Address>0</Address><Length>2</Length><AccessMode/><pPort>Device</pPort><Cachable/>"
+            "<Sign/><Endianess/></IntReg>"
+            "<Enumeration Name=\"Mode\"><EnumEntry Name=\"A\"><Value>0</Value><IsSelfClearing/></EnumEntry><Value>0</Value></Enumeration>")
+                                      .c_str());
+        INode* plain = nodeMap.GetNode("Plain");
+        EXPECT_FALSE(plain->IsStreamable());
+        EXPECT_FALSE(plain->IsDeprecated());
+        EXPECT_EQ(plain->GetVisibility(), Beginner);
+        EXPECT_EQ(plain->GetAccessMode(), RW);
+        EXPECT_EQ(CIntegerPtr(plain)->GetRepresentation(), PureNumber);
+        EXPECT_EQ(CFloatPtr(nodeMap.GetNode("Real"))->GetDisplayNotation(), fnAutomatic);
+        EXPECT_FALSE(CEnumEntryPtr(nodeMap.GetNode("EnumEntry_Mode_A"))->IsSelfClearing());
+
+        MemoryPort port(4);
+        ASSERT_TRUE(nodeMap.Connect(&port, "Device"));
+        INode* reg = nodeMap.GetNode("Reg");
+        EXPECT_EQ(reg->GetAccessMode(), RW);
+        EXPECT_EQ(reg->GetCachingMode(), WriteThrough);
+        const uint8_t bytes[] = {0xFE, 0xFF};
+        port.Write(bytes, 0, 2);
+        nodeMap.InvalidateNodes();
+        EXPECT_EQ(CIntegerPtr(reg)->GetValue(), 0xFFFE) << "unsigned and little-endian";
+    }
+
     TEST(Safety, CyclesAndArithmeticErrorsFailCleanly)
     {
         NodeMap nodeMap;

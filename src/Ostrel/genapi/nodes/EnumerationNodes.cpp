@@ -160,7 +160,7 @@ namespace Ostrel
                 else if (Is(el, "Symbolic"))
                     m_symbolic = el.child_value();
                 else if (Is(el, "IsSelfClearing"))
-                    m_selfClearing = loader.YesNo(*this, el);
+                    m_selfClearing = loader.YesNo(*this, el, false);
                 else
                     return false;
                 return true;

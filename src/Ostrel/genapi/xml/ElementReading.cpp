@@ -79,9 +79,9 @@ namespace Ostrel
                     else if (std::strcmp(tag, "ImposedAccessMode") == 0)
                         detail::ReadEnumText<EAccessModeClass>(*this, el, m_xmlImposedAccess, "access mode", OSTREL_HERE);
                     else if (std::strcmp(tag, "Streamable") == 0)
-                        m_streamable = loader.YesNo(*this, el);
+                        m_streamable = loader.YesNo(*this, el, false);
                     else if (std::strcmp(tag, "IsDeprecated") == 0)
-                        m_deprecated = loader.YesNo(*this, el);
+                        m_deprecated = loader.YesNo(*this, el, false);
                     else if (std::strcmp(tag, "PollingTime") == 0)
                         m_pollingTime = loader.Int(*this, el);
                     else if (std::strcmp(tag, "pAlias") == 0)

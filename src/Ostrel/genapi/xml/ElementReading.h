@@ -26,14 +26,26 @@ namespace Ostrel
                 return std::strcmp(el.name(), tag) == 0;
             }
 
+            /** True when the element holds nothing but white space. */
+            inline bool IsEmptyElement(pugi::xml_node el)
+            {
+                for (const char* c = el.child_value(); *c != '\0'; ++c)
+                    if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r')
+                        return false;
+                return true;
+            }
+
             /**
              * Reads an element whose text names a value of an enumeration ("Signed",
              * "BigEndian" ...) through its EnumClass; an unknown text fails naming what the
-             * element holds ("sign", "byte order" ...).
+             * element holds ("sign", "byte order" ...). An empty element leaves out as it is,
+             * the schema's default: one odd element must not make a description unusable.
              */
             template <class EnumClass, class E>
             void ReadEnumText(const Node::NodeImpl& node, pugi::xml_node el, E& out, const char* what, const SourceLocation& where)
             {
+                if (IsEmptyElement(el))
+                    return;
                 if (!EnumClass::FromString(GenICam::gcstring(el.child_value()), &out))
                     node.Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, std::string("unknown ") + what + " '" + el.child_value() + "'", where);
             }

@@ -88,9 +88,11 @@ namespace Ostrel
                 return value;
             }
 
-            bool NodeLoader::YesNo(const NodeImpl& from, pugi::xml_node element)
+            bool NodeLoader::YesNo(const NodeImpl& from, pugi::xml_node element, bool whenEmpty)
             {
                 const char* text = Trimmed(element.child_value());
+                if (*text == '\0')
+                    return whenEmpty;
                 if (std::strncmp(text, "Yes", 3) == 0)
                     return true;
                 if (std::strncmp(text, "No", 2) == 0)

@@ -38,8 +38,11 @@ namespace Ostrel
                 int64_t Int(const Node::NodeImpl& from, pugi::xml_node element);
                 /** Reads an element holding a floating-point number. */
                 double Float(const Node::NodeImpl& from, pugi::xml_node element);
-                /** Reads an element holding Yes or No. */
-                bool YesNo(const Node::NodeImpl& from, pugi::xml_node element);
+                /**
+                 * Reads an element holding Yes or No. An empty element stands for the schema's
+                 * default, whenEmpty: one odd element must not make a device's description unusable.
+                 */
+                bool YesNo(const Node::NodeImpl& from, pugi::xml_node element, bool whenEmpty);
                 /** The node an element names, linked as a reading child of from. */
                 Node::NodeImpl* ReadRef(Node::NodeImpl& from, pugi::xml_node element);
                 /**
