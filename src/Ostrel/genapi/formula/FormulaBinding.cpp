@@ -137,15 +137,7 @@ namespace Ostrel
             {
                 EAccessMode mode = RO;
                 for (const auto& v : m_variables)
-                {
-                    const EAccessMode m = v.second->GetAccessMode();
-                    if (m == NI)
-                        return NI;
-                    if (m == _CycleDetectAccesMode)
-                        return _CycleDetectAccesMode;
-                    if (!IsReadable(m))
-                        mode = NA;
-                }
+                    mode = AccessNeeding(mode, v.second);
                 return mode;
             }
 

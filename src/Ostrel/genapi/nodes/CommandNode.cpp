@@ -22,10 +22,7 @@ namespace Ostrel
 
             EAccessMode CommandImpl::OwnAccessMode()
             {
-                EAccessMode mode = m_source.Access(*this);
-                if (m_commandValue.IsNode() && !IsReadable(m_commandValue.node->GetAccessMode()) && IsWritable(mode))
-                    return NA;
-                return mode;
+                return AccessNeeding(m_source.Access(*this), m_commandValue.node);
             }
 
             void CommandImpl::Execute(bool verify)

@@ -35,6 +35,16 @@ namespace Ostrel
                 Raise(code, text, where);
             }
 
+            EAccessMode AccessNeeding(EAccessMode mode, Node::NodeImpl* needed)
+            {
+                if (needed == nullptr || mode == NI || mode == _CycleDetectAccesMode)
+                    return mode;
+                const EAccessMode m = needed->GetAccessMode();
+                if (m == NI || m == _CycleDetectAccesMode)
+                    return m;
+                return IsReadable(m) ? mode : NA;
+            }
+
             DepthGuard::DepthGuard(const Node::NodeImpl& node)
             {
                 if (evaluationDepth >= kMaxEvaluationDepth)
@@ -344,10 +354,18 @@ namespace Ostrel
                             mode = NI;
                         else if (m_pIsAvailable != nullptr && !m_pIsAvailable->IsTrue())
                             mode = NA;
-                        else if (m_pIsLocked != nullptr && IsWritable(mode) && m_pIsLocked->IsTrue())
-                            mode = Combine(mode, RO);
-                        mode = Combine(mode, m_xmlImposedAccess);
-                        mode = Combine(mode, m_userImposedAccess);
+                        else if (m_pIsLocked != nullptr)
+                        {
+                            // Whether a node is locked must be known to use it at all.
+                            mode = detail::AccessNeeding(mode, m_pIsLocked);
+                            if (IsWritable(mode) && m_pIsLocked->IsTrue())
+                                mode = Combine(mode, RO);
+                        }
+                        if (mode != NI && mode != _CycleDetectAccesMode)
+                        {
+                            mode = Combine(mode, m_xmlImposedAccess);
+                            mode = Combine(mode, m_userImposedAccess);
+                        }
                     }
                 }
             }

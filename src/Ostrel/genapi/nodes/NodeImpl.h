@@ -351,6 +351,14 @@ namespace Ostrel
                 EInterfaceType GetPrincipalInterfaceType() const override { return intfIBase; }
             };
 
+            /**
+             * The access mode of a node that needs another node's value (a bound, an index, a
+             * formula variable, a lock, a command value): not implemented when that node is not
+             * (or on a cycle when it is), unavailable when it cannot be read, else mode. The
+             * reference GenApi applies this to every such reference alike.
+             */
+            EAccessMode AccessNeeding(EAccessMode mode, NodeImpl* needed);
+
             /** Throws an Ostrel::Exception whose message names the node: "node 'X': message". */
             [[noreturn]] void ThrowForNode(const std::string& nodeName, Error code, const std::string& message, const SourceLocation& where);
         } // namespace detail

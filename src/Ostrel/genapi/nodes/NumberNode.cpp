@@ -13,24 +13,6 @@ namespace Ostrel
         {
             namespace
             {
-                // A number whose bounds cannot be read cannot be used either.
-                EAccessMode BoundsAccess(EAccessMode mode, std::initializer_list<NodeImpl*> bounds)
-                {
-                    if (mode == NI || mode == _CycleDetectAccesMode)
-                        return mode;
-                    EAccessMode result = mode;
-                    for (NodeImpl* b : bounds)
-                        if (b != nullptr)
-                        {
-                            const EAccessMode m = b->GetAccessMode();
-                            if (m == NI || m == _CycleDetectAccesMode)
-                                return m;
-                            if (!IsReadable(m))
-                                result = NA;
-                        }
-                    return result;
-                }
-
                 template <class T>
                 T Evaluate(const Operand& op)
                 {
@@ -132,7 +114,11 @@ namespace Ostrel
             EAccessMode NumberImpl<T>::OwnAccessMode()
             {
                 DepthGuard depth(*this);
-                return BoundsAccess(m_source.Access(*this), {m_min.node, m_max.node, m_inc.node});
+                // A number whose bounds cannot be read cannot be used either.
+                EAccessMode mode = m_source.Access(*this);
+                for (NodeImpl* bound : {m_min.node, m_max.node, m_inc.node})
+                    mode = AccessNeeding(mode, bound);
+                return mode;
             }
 
             template class NumberImpl<int64_t>;

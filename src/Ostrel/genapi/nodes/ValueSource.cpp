@@ -93,8 +93,12 @@ namespace Ostrel
                         return NI;
                 if (IsLocal())
                     return RW;
-                if (index != nullptr && !IsReadable(index->GetAccessMode()))
-                    return NA;
+                if (index != nullptr)
+                {
+                    const EAccessMode indexed = AccessNeeding(RW, index);
+                    if (indexed != RW)
+                        return indexed;
+                }
                 const Operand* constant = nullptr;
                 NodeImpl* node = Current(owner, &constant);
                 if (node == nullptr)

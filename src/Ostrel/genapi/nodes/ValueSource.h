@@ -45,7 +45,11 @@ namespace Ostrel
                     return node;
                 }
                 [[noreturn]] static void RefuseConstantWrite(const NodeImpl& owner, const SourceLocation& where);
-                /** The access mode the value's source allows: that of its node, RW for a constant of the owner's own. */
+                /**
+                 * The access mode the value's source allows: that of its node, RW for a constant
+                 * of the owner's own; an index that is not implemented makes the value not
+                 * implemented, one that cannot be read makes it unavailable.
+                 */
                 EAccessMode Access(NodeImpl& owner);
                 /** The register without a connected port behind the value, if any (for messages). */
                 const NodeImpl* UnconnectedRegister(const NodeImpl& owner) const;
