@@ -105,4 +105,60 @@ namespace
         EXPECT_NE(std::string(e.GetErrorMessage()).find("use 0 or 1"), std::string::npos) << e.GetErrorMessage();
         EXPECT_TRUE(flag->GetValue());
     }
+
+    class References : public NodeMapFixture
+    {
+      protected:
+        void SetUp() override { Load("oracle_references.xml"); }
+
+        // The value of an integer or a float node, as a double.
+        double Read(const char* name)
+        {
+            INode* node = nodeMap.GetNode(name);
+            if (node->GetPrincipalInterfaceType() == intfIFloat)
+                return CFloatPtr(node)->GetValue();
+            return static_cast<double>(CIntegerPtr(node)->GetValue());
+        }
+
+        void Write(const char* name, double value)
+        {
+            INode* node = nodeMap.GetNode(name);
+            if (node->GetPrincipalInterfaceType() == intfIFloat)
+                CFloatPtr(node)->SetValue(value);
+            else
+                CIntegerPtr(node)->SetValue(static_cast<int64_t>(value));
+        }
+    };
+
+    // A constant ValueIndexed or ValueDefault behind pIndex is writable like a plain Value: a
+    // write replaces the constant the index selects now, and only that one.
+    TEST_F(References, ConstantIndexedValuesTakeWritesPerIndex)
+    {
+        constexpr double kNoWrite = -1;
+        const struct
+        {
+            int64_t index; // the value of Selector first
+            const char* node;
+            double write; // kNoWrite: only read
+            double expect;
+        } steps[] = {
+            {0, "Indexed", kNoWrite, 7},
+            {0, "Indexed", 5, 5},
+            {3, "Indexed", kNoWrite, 1},      // index 3 has no value of its own: the default
+            {3, "Indexed", 9, 9},             // so a write there replaces the default,
+            {4, "Indexed", kNoWrite, 9},      // which every index without a value shares
+            {0, "Indexed", kNoWrite, 5},      // index 0 kept its own write
+            {0, "FloatIndexed", 2.5, 2.5},
+            {1, "FloatIndexed", kNoWrite, 1.5},
+            {0, "FloatIndexed", kNoWrite, 2.5},
+        };
+        for (const auto& step : steps)
+        {
+            CIntegerPtr(nodeMap.GetNode("Selector"))->SetValue(step.index);
+            EXPECT_EQ(nodeMap.GetNode(step.node)->GetAccessMode(), RW) << step.node;
+            if (step.write != kNoWrite)
+                Write(step.node, step.write);
+            EXPECT_EQ(Read(step.node), step.expect) << step.node << " at index " << step.index;
+        }
+    }
 } // namespace

@@ -73,10 +73,11 @@ namespace Ostrel
                 ValueBusyGuard busy(*this);
                 CheckWritable(OSTREL_HERE);
                 const int64_t raw = value ? m_onValue : m_offValue;
-                if (NodeImpl* node = m_source.WriteTarget(*this, OSTREL_HERE))
+                Operand* constant = nullptr;
+                if (NodeImpl* node = m_source.WriteTarget(*this, constant))
                     node->SetInt(raw, verify);
                 else
-                    m_source.value.i = value ? 1 : 0;
+                    constant->i = m_source.IsLocal() ? (value ? 1 : 0) : raw; // as GetBool reads it
                 for (NodeImpl* copy : m_source.copies)
                     copy->SetInt(raw, false);
                 AfterWrite();

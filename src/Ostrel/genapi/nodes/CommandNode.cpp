@@ -30,16 +30,15 @@ namespace Ostrel
                 ValueBusyGuard busy(*this);
                 CheckWritable(OSTREL_HERE);
                 const int64_t command = m_commandValue.present ? EvalInt(m_commandValue, false) : 1;
-                const Operand* constant = nullptr;
-                NodeImpl* node = m_source.Current(*this, &constant);
-                if (node != nullptr)
+                Operand* constant = nullptr;
+                if (NodeImpl* node = m_source.WriteTarget(*this, constant))
                 {
                     node->SetInt(command, verify);
                     // The device clears a command by itself: the next read must ask it.
                     node->InvalidateOwn();
                 }
-                else if (m_source.IsLocal())
-                    m_source.value.i = command;
+                else
+                    constant->i = command;
                 AfterWrite();
             }
 

@@ -83,10 +83,11 @@ namespace Ostrel
                     Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "no entry has the value " + std::to_string(value), OSTREL_HERE);
                 if (verify && !IsAvailable(entry->GetAccessMode()))
                     Fail(OSTREL_ERR_GENICAM_ACCESS, "entry '" + entry->GetSymbolic() + "' is not available", OSTREL_HERE);
-                if (NodeImpl* node = m_source.WriteTarget(*this, OSTREL_HERE))
+                Operand* constant = nullptr;
+                if (NodeImpl* node = m_source.WriteTarget(*this, constant))
                     node->SetInt(value, verify);
                 else
-                    m_source.value.i = value;
+                    constant->i = value;
                 for (NodeImpl* copy : m_source.copies)
                     copy->SetInt(value, false);
                 m_valid = false;

@@ -132,10 +132,11 @@ namespace Ostrel
                 /** Writes a value that passed the checks to its node (or keeps it) and on to the copies. */
                 void Put(T value, bool verify, const SourceLocation& where)
                 {
-                    if (NodeImpl* node = m_source.WriteTarget(*this, where))
+                    Operand* constant = nullptr;
+                    if (NodeImpl* node = m_source.WriteTarget(*this, constant))
                         NumberTraits<T>::Write(*node, value, verify);
                     else
-                        NumberTraits<T>::Of(m_source.value) = value;
+                        NumberTraits<T>::Of(*constant) = value;
                     for (NodeImpl* copy : m_source.copies)
                         NumberTraits<T>::Copy(*copy, value);
                     m_valid = false;

@@ -70,11 +70,6 @@ namespace Ostrel
                 return nullptr;
             }
 
-            void ValueSource::RefuseConstantWrite(const NodeImpl& owner, const SourceLocation& where)
-            {
-                owner.Fail(OSTREL_ERR_GENICAM_ACCESS, "the selected indexed value is a constant and cannot be written", where);
-            }
-
             const NodeImpl* ValueSource::UnconnectedRegister(const NodeImpl& owner) const
             {
                 DepthGuard depth(owner);
@@ -101,9 +96,7 @@ namespace Ostrel
                 }
                 const Operand* constant = nullptr;
                 NodeImpl* node = Current(owner, &constant);
-                if (node == nullptr)
-                    return index != nullptr ? RO : RW;
-                return node->GetAccessMode();
+                return node == nullptr ? RW : node->GetAccessMode();
             }
         } // namespace detail
     } // namespace GenApi

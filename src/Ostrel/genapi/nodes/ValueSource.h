@@ -32,19 +32,18 @@ namespace Ostrel
                 /** The node the value currently comes from, or null for a constant. */
                 NodeImpl* Current(NodeImpl& owner, const Operand** constant);
                 /**
-                 * The node a write goes to, or null when the value is the owner's own (Value);
-                 * refuses to write a selected indexed value that is a constant. Inline, as
-                 * writes are hot.
+                 * The node a write goes to, or null when the value is a constant of the owner's
+                 * own: its Value, or the ValueIndexed or ValueDefault the index selects now,
+                 * which constant then points to and the write replaces (a write is kept per
+                 * index, as for a plain Value). Inline, as writes are hot.
                  */
-                NodeImpl* WriteTarget(NodeImpl& owner, const SourceLocation& where)
+                NodeImpl* WriteTarget(NodeImpl& owner, Operand*& constant)
                 {
-                    const Operand* constant = nullptr;
-                    NodeImpl* node = Current(owner, &constant);
-                    if (node == nullptr && !IsLocal())
-                        RefuseConstantWrite(owner, where);
+                    const Operand* selected = nullptr;
+                    NodeImpl* node = Current(owner, &selected);
+                    constant = const_cast<Operand*>(selected);
                     return node;
                 }
-                [[noreturn]] static void RefuseConstantWrite(const NodeImpl& owner, const SourceLocation& where);
                 /**
                  * The access mode the value's source allows: that of its node, RW for a constant
                  * of the owner's own; an index that is not implemented makes the value not
