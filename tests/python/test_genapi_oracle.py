@@ -57,6 +57,10 @@ REFERENCE_DEFECTS = {
     ("oracle_formulas.xml", "LaterExpression"): (("value",), "the reference fails on an expression that uses one declared after it; ours orders them"),
     ("oracle_formulas.xml", "MinDividedByMinusOne"): (("*",), "INT64_MIN / -1 kills the reference's process; ours wraps to INT64_MIN"),
     ("oracle_formulas.xml", "MinModuloMinusOne"): (("*",), "INT64_MIN % -1 kills the reference's process; ours gives 0"),
+    ("oracle_references.xml", "CategoryAvailableByFalse"): (
+        ("access",),
+        "the reference ignores pIsAvailable on a category and reports RO; ours honours it and reports NA",
+    ),
 }
 
 

@@ -23,9 +23,8 @@ namespace Ostrel
 
             EAccessMode CategoryImpl::OwnAccessMode()
             {
-                // A category is usable while at least one of its features is implemented.
-                if (m_features.empty())
-                    return RO;
+                // A category is usable while at least one of its features is implemented; an
+                // empty one has nothing to offer.
                 for (NodeImpl* f : m_features)
                 {
                     const EAccessMode m = f->GetAccessMode();
@@ -37,7 +36,8 @@ namespace Ostrel
 
             EVisibility CategoryImpl::GetVisibility() const
             {
-                // A category is as visible as its most visible feature.
+                // A category is as visible as its most visible feature; an empty one is as its
+                // description says, invisible unless it says otherwise (see the constructor).
                 if (m_features.empty() || m_visibilityBusy)
                     return NodeImpl::GetVisibility();
                 m_visibilityBusy = true;

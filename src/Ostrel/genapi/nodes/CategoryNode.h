@@ -19,7 +19,10 @@ namespace Ostrel
             class CategoryImpl : public NodeImpl
             {
               public:
-                using NodeImpl::NodeImpl;
+                CategoryImpl(NodeMapImpl& map, std::string name, Kind kind) : NodeImpl(map, std::move(name), kind)
+                {
+                    m_visibility = Invisible; // the Visibility element of the description replaces it
+                }
                 EInterfaceType GetPrincipalInterfaceType() const override { return intfICategory; }
                 bool ConfigureElement(NodeLoader& loader, pugi::xml_node element) override;
                 void GetFeatures(std::vector<NodeImpl*>& out) override;
