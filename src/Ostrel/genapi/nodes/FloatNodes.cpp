@@ -43,8 +43,8 @@ namespace Ostrel
                 CheckBoundsAccess(OSTREL_HERE);
                 if (m_inc.present)
                     return EvalFloat(m_inc, false);
-                if (NodeImpl* source = IntegerIncSource())
-                    return static_cast<double>(source->GetIntInc());
+                if (NodeImpl* source = IncSource())
+                    return source->IsFloatValued() ? source->GetFloatInc() : static_cast<double>(source->GetIntInc());
                 Fail(OSTREL_ERR_GENICAM_RUN_TIME, "has no increment", OSTREL_HERE);
             }
 
@@ -52,7 +52,7 @@ namespace Ostrel
             {
                 if (!m_validValues.empty())
                     return listIncrement;
-                return m_inc.present || IntegerIncSource() != nullptr ? fixedIncrement : noIncrement;
+                return m_inc.present || IncSource() != nullptr ? fixedIncrement : noIncrement;
             }
 
             std::vector<double> FloatImpl::GetFloatValidValues(bool bounded)

@@ -30,7 +30,7 @@ namespace Ostrel
                 void SetFloat(double value, bool verify) override;
                 double GetFloatMin() override { return LowerBound(OSTREL_HERE); }
                 double GetFloatMax() override { return UpperBound(OSTREL_HERE); }
-                bool HasFloatInc() override { return m_inc.present || IntegerIncSource() != nullptr; }
+                bool HasFloatInc() override { return m_inc.present || IncSource() != nullptr; }
                 double GetFloatInc() override;
                 EIncMode GetFloatIncMode() override;
                 std::vector<double> GetFloatValidValues(bool bounded) override;

@@ -51,7 +51,7 @@ namespace Ostrel
                 CheckBoundsAccess(OSTREL_HERE);
                 if (m_inc.present)
                     return EvalInt(m_inc, false); // reported as the device gives it, even when not positive
-                if (NodeImpl* source = IntegerIncSource())
+                if (NodeImpl* source = IncSource())
                     return source->GetIntInc();
                 return 1;
             }

@@ -66,12 +66,21 @@ namespace Ostrel
             }
 
             template <class T>
-            NodeImpl* NumberImpl<T>::IntegerIncSource() const
+            NodeImpl* NumberImpl<T>::IncSource() const
             {
-                // Only an integer's increment carries over (a float source steps by any amount),
-                // also when the number narrows the source's bounds with its own, as GenApi does.
+                // Without an increment of its own a number steps like the node its value comes
+                // from, also when it narrows that node's bounds with its own, as GenApi does: an
+                // integer like an integer; a float like an integer, or like a float that has an
+                // increment.
                 NodeImpl* source = m_inc.present ? nullptr : BoundsSource();
-                return source != nullptr && source->GetPrincipalInterfaceType() == intfIInteger ? source : nullptr;
+                if (source == nullptr)
+                    return nullptr;
+                if (source->GetPrincipalInterfaceType() == intfIInteger)
+                    return source;
+                if (!NumberTraits<T>::kFloat || !source->IsFloatValued())
+                    return nullptr;
+                DepthGuard depth(*this); // floats over floats may form a cycle
+                return source->HasFloatInc() ? source : nullptr;
             }
 
             template <class T>

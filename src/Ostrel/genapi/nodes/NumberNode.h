@@ -148,8 +148,8 @@ namespace Ostrel
                 T UpperBound(const SourceLocation& where);
                 /** The single node the value comes from, when its bounds apply to this node. */
                 NodeImpl* BoundsSource() const;
-                /** The integer node whose increment this number has, when it has none of its own. */
-                NodeImpl* IntegerIncSource() const;
+                /** The node whose increment this number has, when it has none of its own. */
+                NodeImpl* IncSource() const;
                 /** The valid values from lo to hi. */
                 std::vector<T> ValidValuesWithin(T lo, T hi) const;
 
