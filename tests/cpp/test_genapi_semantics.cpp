@@ -161,4 +161,43 @@ namespace
             EXPECT_EQ(Read(step.node), step.expect) << step.node << " at index " << step.index;
         }
     }
+
+    // Over a port, a register is usable only while its address, index and length can be read:
+    // one of them not implemented makes it not implemented, unavailable makes it unavailable.
+    TEST_F(References, RegistersNeedTheirAddressIndexAndLength)
+    {
+        const struct
+        {
+            const char* node;
+            EAccessMode access;
+        } cases[] = {
+            {"LengthFromNode", RW},
+            {"LengthNotImplemented", NI},
+            {"LengthUnavailable", NA},
+            {"AddressNotImplemented", NI},
+            {"AddressUnavailable", NA},
+            {"RegisterIndexNotImplemented", NI},
+            {"RegisterIndexUnavailable", NA},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(nodeMap.GetNode(c.node)->GetAccessMode(), c.access) << c.node;
+    }
+
+    // An integer register may take its length from a node; it is read when the register is used.
+    TEST_F(References, IntegerRegisterTakesItsLengthFromANode)
+    {
+        Poke(0, {0x34, 0x12, 0x56, 0x78});
+        CIntegerPtr reg(nodeMap.GetNode("LengthFromNode"));
+        CIntegerPtr length(nodeMap.GetNode("Length"));
+        EXPECT_EQ(reg->GetValue(), 0x1234);
+        EXPECT_EQ(reg->GetMax(), 0xFFFF);
+        length->SetValue(3);
+        EXPECT_EQ(reg->GetValue(), 0x561234);
+        EXPECT_EQ(reg->GetMax(), 0xFFFFFF);
+        reg->SetValue(0xABCDEF);
+        EXPECT_EQ(Peek(0, 4), (std::vector<uint8_t>{0xEF, 0xCD, 0xAB, 0x78})) << "the fourth byte is not the register's";
+        length->SetValue(9);
+        const Ostrel::Exception e = ExpectOstrelException([&] { reg->GetValue(); });
+        EXPECT_NE(std::string(e.GetErrorMessage()).find("1 to 8 bytes"), std::string::npos) << e.GetErrorMessage();
+    }
 } // namespace

@@ -90,23 +90,23 @@ namespace Ostrel
             void IntRegImpl::Finish()
             {
                 RegisterBase::Finish();
-                if (m_length.IsNode())
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "an integer register needs a constant Length", OSTREL_HERE);
-                const int64_t len = m_length.i;
-                if (len < 1 || len > 8)
-                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
-                        "an integer register must be 1 to 8 bytes long, not " + std::to_string(len), OSTREL_HERE);
-                const int total = static_cast<int>(len * 8);
-                if (m_lsb < 0 && m_msb < 0)
-                {
-                    m_bits = total;
-                    m_shift = 0;
-                    return;
-                }
-                if (m_lsb < 0)
+                if (m_lsb < 0 && m_msb >= 0)
                     m_lsb = m_msb;
-                if (m_msb < 0)
+                if (m_msb < 0 && m_lsb >= 0)
                     m_msb = m_lsb;
+                // A length given by a node is known only when the register is used.
+                if (!m_length.IsNode())
+                    m_field = FieldIn(m_length.i, OSTREL_HERE);
+            }
+
+            IntRegImpl::Field IntRegImpl::FieldIn(int64_t len, const SourceLocation& where) const
+            {
+                if (len < 1 || len > 8)
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "an integer register must be 1 to 8 bytes long, not " + std::to_string(len),
+                        where);
+                const int total = static_cast<int>(len * 8);
+                if (m_lsb < 0)
+                    return Field{len, total, 0};
                 // Bit numbers count from the least significant bit in little-endian registers
                 // and from the most significant bit in big-endian ones.
                 int lo, width;
@@ -124,9 +124,8 @@ namespace Ostrel
                     Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
                         "bits LSB=" + std::to_string(m_lsb) + " MSB=" + std::to_string(m_msb) + " do not fit a register of " +
                             std::to_string(len) + " bytes (" + EEndianessClass::ToString(m_endianess).str() + ")",
-                        OSTREL_HERE);
-                m_bits = width;
-                m_shift = lo;
+                        where);
+                return Field{len, width, lo};
             }
 
             namespace
@@ -137,13 +136,13 @@ namespace Ostrel
                 }
             } // namespace
 
-            int64_t IntRegImpl::Decode(const uint8_t* bytes) const
+            int64_t IntRegImpl::Decode(const uint8_t* bytes, const Field& field) const
             {
-                const uint64_t raw = LoadUnsigned(bytes, m_length.i, m_endianess);
-                uint64_t field = (raw >> m_shift) & Mask(m_bits);
-                if (m_sign == Signed && m_bits < 64 && (field >> (m_bits - 1)) != 0)
-                    field |= ~Mask(m_bits);
-                return static_cast<int64_t>(field);
+                const uint64_t raw = LoadUnsigned(bytes, field.len, m_endianess);
+                uint64_t value = (raw >> field.shift) & Mask(field.bits);
+                if (m_sign == Signed && field.bits < 64 && (value >> (field.bits - 1)) != 0)
+                    value |= ~Mask(field.bits);
+                return static_cast<int64_t>(value);
             }
 
             int64_t IntRegImpl::GetInt(bool verify, bool ignoreCache)
@@ -151,7 +150,8 @@ namespace Ostrel
                 PortOrFail(OSTREL_HERE);
                 if (!m_cacheValid || ignoreCache)
                     CheckReadable(OSTREL_HERE);
-                const int64_t value = Decode(ReadBytes(ignoreCache, OSTREL_HERE));
+                const Field field = CurrentField(OSTREL_HERE);
+                const int64_t value = Decode(ReadBytes(ignoreCache, OSTREL_HERE), field);
                 if (verify && (value < GetIntMin() || value > GetIntMax()))
                     Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + std::to_string(value) + " read is outside its range", OSTREL_HERE);
                 return value;
@@ -166,10 +166,11 @@ namespace Ostrel
                     const int64_t lo = GetIntMin(), hi = GetIntMax();
                     RequireInRange(value, lo, hi, OSTREL_HERE);
                 }
-                const int64_t len = m_length.i;
+                const Field field = CurrentField(OSTREL_HERE);
+                const int64_t len = field.len;
                 uint8_t bytes[8] = {0};
                 uint64_t raw = 0;
-                if (m_bits < len * 8)
+                if (field.bits < len * 8)
                 {
                     // A masked field keeps the register's other bits (read-modify-write). Other
                     // nodes may share the register, so its current content comes from the device.
@@ -177,8 +178,8 @@ namespace Ostrel
                         raw = LoadUnsigned(ReadBytes(true, OSTREL_HERE), len, m_endianess);
                     else if (m_cacheValid)
                         raw = LoadUnsigned(m_cache.data(), len, m_endianess);
-                    raw &= ~(Mask(m_bits) << m_shift);
-                    raw |= (static_cast<uint64_t>(value) & Mask(m_bits)) << m_shift;
+                    raw &= ~(Mask(field.bits) << field.shift);
+                    raw |= (static_cast<uint64_t>(value) & Mask(field.bits)) << field.shift;
                 }
                 else
                     raw = static_cast<uint64_t>(value);
@@ -189,20 +190,22 @@ namespace Ostrel
             int64_t IntRegImpl::GetIntMin()
             {
                 CheckBoundsAccess(OSTREL_HERE);
+                const int bits = CurrentField(OSTREL_HERE).bits;
                 int64_t lo = 0;
                 if (m_sign == Signed)
-                    lo = m_bits >= 64 ? INT64_MIN : -(int64_t(1) << (m_bits - 1));
+                    lo = bits >= 64 ? INT64_MIN : -(int64_t(1) << (bits - 1));
                 return std::max(lo, m_imposedMin);
             }
 
             int64_t IntRegImpl::GetIntMax()
             {
                 CheckBoundsAccess(OSTREL_HERE);
+                const int bits = CurrentField(OSTREL_HERE).bits;
                 int64_t hi;
                 if (m_sign == Signed)
-                    hi = m_bits >= 64 ? INT64_MAX : (int64_t(1) << (m_bits - 1)) - 1;
+                    hi = bits >= 64 ? INT64_MAX : (int64_t(1) << (bits - 1)) - 1;
                 else
-                    hi = m_bits >= 63 ? INT64_MAX : (int64_t(1) << m_bits) - 1;
+                    hi = bits >= 63 ? INT64_MAX : (int64_t(1) << bits) - 1;
                 return std::min(hi, m_imposedMax);
             }
 

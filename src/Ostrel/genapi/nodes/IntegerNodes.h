@@ -58,9 +58,22 @@ namespace Ostrel
                 void FromString(const std::string& text, bool verify) override;
 
               private:
-                int64_t Decode(const uint8_t* bytes) const;
-                int m_bits = 0;
-                int m_shift = 0;
+                /** Where the value lies in a register of len bytes. */
+                struct Field
+                {
+                    int64_t len;
+                    int bits;
+                    int shift;
+                };
+                /** The field in a register of len bytes; fails when the bits do not fit it. */
+                Field FieldIn(int64_t len, const SourceLocation& where) const;
+                /** The field now: fixed at load for a constant Length, else for the length its node gives. */
+                Field CurrentField(const SourceLocation& where)
+                {
+                    return m_length.IsNode() ? FieldIn(GetRegisterLength(), where) : m_field;
+                }
+                int64_t Decode(const uint8_t* bytes, const Field& field) const;
+                Field m_field = {0, 0, 0};
                 int64_t m_imposedMin = INT64_MIN;
                 int64_t m_imposedMax = INT64_MAX;
             };

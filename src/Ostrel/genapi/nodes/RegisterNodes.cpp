@@ -136,15 +136,12 @@ namespace Ostrel
                 EAccessMode mode = Combine(m_xmlAccess, m_pPort->GetAccessMode());
                 if (mode == NI || mode == NA)
                     return mode;
+                // Where the register lies and how long it is must be known to use it.
                 for (NodeImpl* n : m_addressNodes)
-                    if (!IsReadable(n->GetAccessMode()))
-                        return NA;
+                    mode = AccessNeeding(mode, n);
                 for (const IndexTerm& t : m_indexTerms)
-                    if (!IsReadable(t.index->GetAccessMode()))
-                        return NA;
-                if (m_length.IsNode() && !IsReadable(m_length.node->GetAccessMode()))
-                    return NA;
-                return mode;
+                    mode = AccessNeeding(mode, t.index);
+                return AccessNeeding(mode, m_length.node);
             }
 
             int64_t RegisterBase::GetRegisterLength()
