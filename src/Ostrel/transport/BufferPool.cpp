@@ -1,0 +1,245 @@
+#include "transport/BufferPool.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "OstrelException.h"
+
+namespace Ostrel
+{
+    namespace Transport
+    {
+        namespace
+        {
+            // Buffers start on a cache line and fill whole ones, so that vector code may read
+            // past the payload's last byte up to the line's end.
+            constexpr size_t kAlignment = 64;
+
+            // A timeout this long (about 290 years) is no timeout: it spares the clock arithmetic
+            // an overflow.
+            constexpr uint64_t kLongestTimeoutMs = uint64_t(1) << 53;
+        } // namespace
+
+        BufferPool::BufferPool(std::vector<StreamBuffer> buffers,
+                               std::shared_ptr<void> ownedMemory,
+                               std::shared_ptr<const std::atomic<int> > handlingMode,
+                               std::shared_ptr<StreamCounters> counters,
+                               std::shared_ptr<std::atomic<unsigned int> > lentCount)
+            : m_buffers(std::move(buffers)),
+              m_ownedMemory(std::move(ownedMemory)),
+              m_handlingMode(std::move(handlingMode)),
+              m_counters(std::move(counters)),
+              m_lentCount(std::move(lentCount)),
+              m_lent(m_buffers.size(), false)
+        {
+            for (size_t i = 0; i < m_buffers.size(); ++i)
+                m_input.push_back(i);
+        }
+
+        BufferPool::~BufferPool() = default;
+
+        std::pair<std::vector<StreamBuffer>, std::shared_ptr<void> > BufferPool::Allocate(size_t count, size_t size)
+        {
+            const size_t stride = (size + kAlignment - 1) / kAlignment * kAlignment;
+            if (count == 0 || stride == 0 || stride > SIZE_MAX / count)
+                OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER,
+                             ("Cannot allocate " + std::to_string(count) + " stream buffers of " + std::to_string(size) + " bytes").c_str());
+            void* memory = std::aligned_alloc(kAlignment, stride * count);
+            if (memory == nullptr)
+                OSTREL_THROW(OSTREL_ERR_OUT_OF_MEMORY,
+                             ("Not enough memory for " + std::to_string(count) + " stream buffers of " + std::to_string(size) +
+                              " bytes; lower StreamBufferCountManual")
+                                 .c_str());
+            std::shared_ptr<void> owner(memory, [](void* p) { std::free(p); });
+            std::vector<StreamBuffer> buffers(count);
+            for (size_t i = 0; i < count; ++i)
+            {
+                buffers[i].data = static_cast<uint8_t*>(memory) + i * stride;
+                buffers[i].size = size;
+            }
+            return {std::move(buffers), std::move(owner)};
+        }
+
+        int BufferPool::Mode() const
+        {
+            return m_handlingMode->load(std::memory_order_relaxed);
+        }
+
+        size_t BufferPool::IndexOf(const StreamBuffer* buffer) const
+        {
+            const size_t index = static_cast<size_t>(buffer - m_buffers.data());
+            if (buffer < m_buffers.data() || index >= m_buffers.size())
+                OSTREL_THROW(OSTREL_ERR_INVALID_BUFFER, "The buffer does not belong to this stream's pool");
+            return index;
+        }
+
+        StreamBuffer* BufferPool::TakeEmptyBuffer(bool waitForConsumer)
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (waitForConsumer)
+            {
+                // Only a buffer whose use drops nothing: a free one, and for NewestOnly also an
+                // empty output queue, since a new frame would replace the queued one.
+                m_producerWake.wait(lock, [this] {
+                    return m_stopped != StopReason::None ||
+                           (!m_input.empty() && (Mode() != StreamBufferHandlingMode_NewestOnly || m_output.empty()));
+                });
+                if (m_stopped != StopReason::None)
+                    return nullptr;
+            }
+            if (m_stopped != StopReason::None)
+                return nullptr;
+            if (!m_input.empty())
+            {
+                const size_t index = m_input.front();
+                m_input.pop_front();
+                return &m_buffers[index];
+            }
+            if (Mode() == StreamBufferHandlingMode_OldestFirst || m_output.empty())
+                return nullptr;
+            // The other modes make room by dropping the oldest queued frame.
+            const size_t index = m_output.front().index;
+            m_output.pop_front();
+            m_counters->dropped.fetch_add(1);
+            return &m_buffers[index];
+        }
+
+        void BufferPool::Deliver(StreamBuffer* buffer, const FrameInfo& info)
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                const size_t index = IndexOf(buffer);
+                m_counters->started.fetch_add(1);
+                m_counters->received.fetch_add(1);
+                if (info.incomplete)
+                    m_counters->incomplete.fetch_add(1);
+                if (m_stopped == StopReason::Ended)
+                {
+                    // Arrived while stopping: nobody will take it.
+                    m_counters->dropped.fetch_add(1);
+                    return;
+                }
+                if (Mode() == StreamBufferHandlingMode_NewestOnly)
+                {
+                    for (const Queued& queued : m_output)
+                        m_input.push_back(queued.index);
+                    m_counters->dropped.fetch_add(m_output.size());
+                    m_output.clear();
+                }
+                m_output.push_back(Queued{index, info});
+            }
+            m_consumerWake.notify_one();
+            m_producerWake.notify_all();
+        }
+
+        void BufferPool::GiveBack(StreamBuffer* buffer)
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_input.push_front(IndexOf(buffer));
+            }
+            m_producerWake.notify_all();
+        }
+
+        void BufferPool::FrameLost()
+        {
+            m_counters->started.fetch_add(1);
+            m_counters->lost.fetch_add(1);
+        }
+
+        bool BufferPool::IsStopping() const
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return m_stopped != StopReason::None;
+        }
+
+        BufferPool::Wait BufferPool::WaitForFrame(uint64_t timeoutMs, TakenFrame& frame)
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            auto ready = [this] { return !m_output.empty() || m_stopped != StopReason::None; };
+            if (timeoutMs >= kLongestTimeoutMs)
+                m_consumerWake.wait(lock, ready);
+            else if (!m_consumerWake.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready))
+                return Wait::Timeout;
+            if (m_output.empty())
+                return Wait::Stopped;
+            // Oldest first for the two oldest-first modes, newest first otherwise (NewestOnly
+            // never queues more than one).
+            const int mode = Mode();
+            const bool oldest = mode == StreamBufferHandlingMode_OldestFirst || mode == StreamBufferHandlingMode_OldestFirstOverwrite;
+            Queued queued = oldest ? m_output.front() : m_output.back();
+            if (oldest)
+                m_output.pop_front();
+            else
+                m_output.pop_back();
+            m_lent[queued.index] = true;
+            m_lentCount->fetch_add(1);
+            m_counters->delivered.fetch_add(1);
+            frame.buffer = &m_buffers[queued.index];
+            frame.info = queued.info;
+            return Wait::Frame;
+        }
+
+        StopReason BufferPool::Reason() const
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return m_stopped;
+        }
+
+        void BufferPool::DropQueuedFrames()
+        {
+            m_counters->dropped.fetch_add(m_output.size());
+            for (const Queued& queued : m_output)
+                m_input.push_back(queued.index);
+            m_output.clear();
+        }
+
+        void BufferPool::Stop(StopReason reason)
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_stopped == StopReason::None || reason == StopReason::Ended)
+                    m_stopped = reason;
+                // After a loss the frames that made it are still handed out; ending drops them.
+                if (m_stopped == StopReason::Ended)
+                    DropQueuedFrames();
+            }
+            m_producerWake.notify_all();
+            m_consumerWake.notify_all();
+        }
+
+        void BufferPool::ReturnBuffer(void* cookie) noexcept
+        {
+            const StreamBuffer* buffer = static_cast<const StreamBuffer*>(cookie);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                const size_t index = static_cast<size_t>(buffer - m_buffers.data());
+                if (buffer < m_buffers.data() || index >= m_buffers.size() || !m_lent[index])
+                    return; // not lent from here: nothing to give back
+                m_lent[index] = false;
+                m_input.push_back(index);
+            }
+            m_lentCount->fetch_sub(1);
+            m_producerWake.notify_all();
+        }
+
+        size_t BufferPool::BufferCount() const
+        {
+            return m_buffers.size();
+        }
+
+        size_t BufferPool::InputCount() const
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return m_input.size();
+        }
+
+        size_t BufferPool::OutputCount() const
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return m_output.size();
+        }
+    } // namespace Transport
+} // namespace Ostrel

@@ -1,0 +1,150 @@
+#ifndef OSTREL_TRANSPORT_BUFFERPOOL_H
+#define OSTREL_TRANSPORT_BUFFERPOOL_H
+
+// The buffers of one acquisition of one stream, shared by the producer that fills them, the
+// program that takes frames out of them, and the images that borrow them. A pool lives as
+// long as the stream's acquisition or the last image lent from it, whichever is longer, so an
+// image that outlives its acquisition, its camera or its system gives its buffer back to a
+// pool that still exists.
+//
+// Queues: free buffers wait in the input queue for the producer; filled ones in the output
+// queue for the program; a buffer handed out is lent until its image is released. The
+// handling mode decides which frame the program gets and what happens when the producer finds
+// no free buffer:
+//   OldestFirst           program gets the oldest frame; a frame without a free buffer is lost
+//   OldestFirstOverwrite  program gets the oldest frame; without a free buffer the oldest
+//                         queued frame is dropped and its buffer refilled
+//   NewestOnly            at most one frame is queued: a new frame drops the queued one
+//   NewestFirst           program gets the newest frame; without a free buffer the oldest
+//                         queued frame is dropped and its buffer refilled
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "OstrelDefs.h"
+#include "TransportLayerDefs.h"
+#include "image/LentImage.h"
+#include "transport/Producer.h"
+#include "transport/StreamCounters.h"
+
+namespace Ostrel
+{
+    namespace Transport
+    {
+        /** Why a pool stopped: tells a waiting consumer what to report. */
+        enum class StopReason
+        {
+            None,
+            Ended,       // the program ended acquisition or de-initialised the camera
+            DeviceLost,  // the device went away
+        };
+
+        /** A filled buffer taken out of the output queue. */
+        struct TakenFrame
+        {
+            StreamBuffer* buffer = nullptr;
+            FrameInfo info;
+        };
+
+        class BufferPool : public IBufferSink,
+                           public ImageInternal::IBufferLender,
+                           public std::enable_shared_from_this<BufferPool>
+        {
+          public:
+            /**
+             * A pool over buffers.
+             *
+             * @param buffers      The buffers: memory of ownedMemory or of the program.
+             * @param ownedMemory  Memory the pool frees when it goes (null for user buffers).
+             * @param handlingMode The stream's handling mode, read at every frame (it may change
+             *                     during acquisition).
+             * @param counters     Where the pool counts frames.
+             * @param lentCount    The camera's count of images in use, shared by its pools.
+             */
+            BufferPool(std::vector<StreamBuffer> buffers,
+                       std::shared_ptr<void> ownedMemory,
+                       std::shared_ptr<const std::atomic<int> > handlingMode,
+                       std::shared_ptr<StreamCounters> counters,
+                       std::shared_ptr<std::atomic<unsigned int> > lentCount);
+            ~BufferPool() override;
+
+            /**
+             * Allocates count buffers of size bytes each, aligned for vector code.
+             *
+             * @throws Exception OSTREL_ERR_OUT_OF_MEMORY when the memory is not there.
+             */
+            static std::pair<std::vector<StreamBuffer>, std::shared_ptr<void> > Allocate(size_t count, size_t size);
+
+            // The producer's side.
+            StreamBuffer* TakeEmptyBuffer(bool waitForConsumer) override;
+            void Deliver(StreamBuffer* buffer, const FrameInfo& info) override;
+            void GiveBack(StreamBuffer* buffer) override;
+            void FrameLost() override;
+            bool IsStopping() const override;
+
+            /** What WaitForFrame found. */
+            enum class Wait
+            {
+                Frame,
+                Timeout,
+                Stopped,
+            };
+
+            /**
+             * Takes the next frame as the handling mode orders them, waiting up to timeoutMs
+             * (UINT64_MAX: without limit). The buffer is lent from then on: give it back with
+             * ReturnBuffer (through the image it is lent to). After a device loss the frames
+             * received before it are still handed out.
+             */
+            Wait WaitForFrame(uint64_t timeoutMs, TakenFrame& frame);
+
+            /** Why the pool stopped (None while it runs). */
+            StopReason Reason() const;
+
+            /**
+             * Stops the pool: the producer gets no more buffers, waiting consumers wake. Frames
+             * still queued are dropped unless the device was lost.
+             */
+            void Stop(StopReason reason);
+
+            /** Gives back a buffer lent to an image; any thread, exactly once per lent buffer. */
+            void ReturnBuffer(void* cookie) noexcept override;
+
+            size_t BufferCount() const;
+            size_t InputCount() const;
+            size_t OutputCount() const;
+
+          private:
+            int Mode() const;
+            size_t IndexOf(const StreamBuffer* buffer) const;
+            void DropQueuedFrames(); // with m_mutex held
+
+            std::vector<StreamBuffer> m_buffers;
+            std::shared_ptr<void> m_ownedMemory;
+            std::shared_ptr<const std::atomic<int> > m_handlingMode;
+            std::shared_ptr<StreamCounters> m_counters;
+            std::shared_ptr<std::atomic<unsigned int> > m_lentCount;
+
+            mutable std::mutex m_mutex;
+            std::condition_variable m_producerWake;
+            std::condition_variable m_consumerWake;
+            std::deque<size_t> m_input;
+            struct Queued
+            {
+                size_t index;
+                FrameInfo info;
+            };
+            std::deque<Queued> m_output;
+            std::vector<bool> m_lent;
+            StopReason m_stopped = StopReason::None;
+        };
+    } // namespace Transport
+} // namespace Ostrel
+
+#endif

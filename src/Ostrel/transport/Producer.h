@@ -1,0 +1,233 @@
+#ifndef OSTREL_TRANSPORT_PRODUCER_H
+#define OSTREL_TRANSPORT_PRODUCER_H
+
+// What a transport layer offers the SDK: its interfaces and the devices on them, a device's
+// control port and GenICam description, its streams, its events, and arrival and removal.
+// The simulated cameras (sim/) implement it; the GigE Vision and USB3 Vision producer (gev/,
+// through Aravis) implements it next. The SDK's own transport-layer node maps (tl/) and the
+// buffer pool with its handling modes are the SDK's, the same for every producer.
+//
+// Threads: a producer may call the listeners and the buffer sink from threads of its own.
+// Errors are reported by throwing Ostrel::Exception.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CameraDefs.h"
+#include "OstrelDefs.h"
+#include "OstrelGenApi/IPort.h"
+#include "TransportLayerDefs.h"
+
+namespace Ostrel
+{
+    namespace Transport
+    {
+        /** The identity of a transport layer, as the system's node map reports it. */
+        struct ProducerInfo
+        {
+            std::string id;
+            std::string vendorName;
+            std::string modelName;
+            std::string version;
+            std::string fileName;
+            std::string path;
+            std::string displayName;
+            TLTypeEnum type = TLType_Custom;
+        };
+
+        /** A transport-layer interface: a network adapter, a USB controller, a simulated bus. */
+        struct InterfaceInfo
+        {
+            std::string id;
+            std::string displayName;
+            InterfaceTypeEnum type = InterfaceType_Custom;
+        };
+
+        /** A device found on an interface, as enumeration reports it without opening it. */
+        struct DeviceInfo
+        {
+            std::string id; // unique within the producer
+            std::string interfaceId;
+            std::string serialNumber;
+            std::string vendorName;
+            std::string modelName;
+            std::string version;
+            std::string userId;
+            std::string displayName;
+            DeviceTypeEnum type = DeviceType_Custom;
+            DeviceAccessStatusEnum accessStatus = DeviceAccessStatus_ReadWrite;
+        };
+
+        /** What the producer knows of a frame it wrote into a buffer. */
+        struct FrameInfo
+        {
+            size_t width = 0;
+            size_t height = 0;
+            size_t offsetX = 0;
+            size_t offsetY = 0;
+            size_t paddingX = 0;
+            PixelFormatEnums pixelFormat = UNKNOWN_PIXELFORMAT;
+            uint64_t pfncFormat = 0;
+            uint64_t frameId = 0;
+            uint64_t timestamp = 0; // device clock, nanoseconds
+            size_t filledSize = 0;  // bytes of the buffer the frame occupies
+            bool incomplete = false;
+        };
+
+        /** A buffer a stream fills: memory of the SDK's pool, lent to the producer. */
+        struct StreamBuffer
+        {
+            uint8_t* data = nullptr;
+            size_t size = 0;
+        };
+
+        /**
+         * Where a producer's stream takes empty buffers and puts filled ones: the SDK's buffer
+         * pool, which applies the stream's buffer handling mode and counts what happens.
+         */
+        class IBufferSink
+        {
+          public:
+            virtual ~IBufferSink() = default;
+
+            /**
+             * An empty buffer for the next frame.
+             *
+             * @param waitForConsumer True: wait until a buffer is free whose use drops no frame
+             *     not yet delivered (a producer pacing itself by the consumer). False: take
+             *     one at once as the handling mode allows, possibly by dropping an undelivered
+             *     frame (a producer running at its own rate).
+             * @return The buffer, or null when none is free (after FrameLost is due) or when
+             *     the stream is stopping.
+             */
+            virtual StreamBuffer* TakeEmptyBuffer(bool waitForConsumer) = 0;
+
+            /** Hands over a filled buffer. */
+            virtual void Deliver(StreamBuffer* buffer, const FrameInfo& info) = 0;
+
+            /** Gives back a buffer taken but not filled. */
+            virtual void GiveBack(StreamBuffer* buffer) = 0;
+
+            /** Counts a frame the device produced that no buffer could receive. */
+            virtual void FrameLost() = 0;
+
+            /** Whether the stream is stopping; a producer waiting for a trigger polls it. */
+            virtual bool IsStopping() const = 0;
+        };
+
+        /** The producer side of one data stream of an open device. */
+        class IDataStream
+        {
+          public:
+            virtual ~IDataStream() = default;
+
+            /** The stream's identifier, for example "Stream0". */
+            virtual std::string Id() const = 0;
+
+            /** The bytes one buffer needs for the device's present settings. */
+            virtual uint64_t PayloadSize() = 0;
+
+            /** Starts filling buffers of the sink. */
+            virtual void Start(IBufferSink& sink) = 0;
+
+            /**
+             * Stops: returns once the producer holds no buffer of the sink and calls it no more.
+             * The sink is told to stop first, so a producer waiting in it returns.
+             */
+            virtual void Stop() = 0;
+        };
+
+        /** Told about an open device's events and its loss. */
+        class IDeviceListener
+        {
+          public:
+            virtual ~IDeviceListener() = default;
+
+            /** A device event with its payload. */
+            virtual void OnDeviceEvent(uint64_t eventId, const std::string& eventName, const void* payload, size_t payloadSize) = 0;
+
+            /** The device is gone: its port and streams fail from now on. Called once. */
+            virtual void OnDeviceLost() = 0;
+        };
+
+        /** An open device. Closing it (destroying the object) stops its streams. */
+        class IDevice
+        {
+          public:
+            virtual ~IDevice() = default;
+
+            /** The port through which the device's registers are read and written. */
+            virtual GenApi::IPort& ControlPort() = 0;
+
+            /** The device's GenICam description, as XML text. */
+            virtual std::string Description() = 0;
+
+            /** The number of data streams. */
+            virtual unsigned int NumStreams() = 0;
+
+            /** A data stream, from 0. */
+            virtual IDataStream& Stream(unsigned int index) = 0;
+
+            /**
+             * Sets who is told about events and loss; null stops telling. Returns once no call
+             * to the previous listener is running.
+             */
+            virtual void SetListener(IDeviceListener* listener) = 0;
+        };
+
+        /** Told when a producer learns that a device came or went. */
+        class IProducerListener
+        {
+          public:
+            virtual ~IProducerListener() = default;
+            virtual void OnDeviceArrival(const std::string& interfaceId, const std::string& deviceId) = 0;
+            virtual void OnDeviceRemoval(const std::string& interfaceId, const std::string& deviceId) = 0;
+        };
+
+        /** A transport layer. */
+        class IProducer
+        {
+          public:
+            virtual ~IProducer() = default;
+
+            virtual ProducerInfo Info() const = 0;
+
+            /** The interfaces, enumerated now. */
+            virtual std::vector<InterfaceInfo> Interfaces() = 0;
+
+            /** The devices on an interface, enumerated now. */
+            virtual std::vector<DeviceInfo> Devices(const std::string& interfaceId) = 0;
+
+            /**
+             * Opens a device.
+             *
+             * @throws Exception when it is gone or cannot be opened.
+             */
+            virtual std::unique_ptr<IDevice> Open(const std::string& deviceId) = 0;
+
+            /** Sets who is told about arrival and removal; null stops telling. */
+            virtual void SetListener(IProducerListener* listener) = 0;
+
+            /** Whether the producer can simulate devices coming and going (the simulator can). */
+            virtual bool SimulatesArrivalRemoval() const
+            {
+                return false;
+            }
+
+            /**
+             * Makes a new device arrive on an interface.
+             *
+             * @return Its device identifier.
+             */
+            virtual std::string SimulateArrival(const std::string& interfaceId);
+
+            /** Makes a device leave, as if unplugged. */
+            virtual void SimulateRemoval(const std::string& deviceId);
+        };
+    } // namespace Transport
+} // namespace Ostrel
+
+#endif

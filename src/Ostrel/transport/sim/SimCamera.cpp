@@ -1,0 +1,604 @@
+#include "transport/sim/SimCamera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "OstrelException.h"
+#include "transport/EmbeddedFiles.h"
+#include "transport/sim/SimFrameGenerator.h"
+#include "transport/sim/SimPixelFormats.h"
+#include "transport/sim/SimRegisters.h"
+
+namespace Ostrel
+{
+    namespace Transport
+    {
+        namespace
+        {
+            namespace R = SimRegister;
+
+            constexpr int64_t kMinWidth = 16, kWidthInc = 4, kMinHeight = 8, kHeightInc = 2;
+            constexpr uint32_t kSfncVersion[3] = {2, 7, 0};
+
+            [[noreturn]] void Refuse(const char* feature, const std::string& why)
+            {
+                OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER, (std::string(feature) + ": " + why).c_str());
+            }
+
+            void CheckRange(const char* feature, int64_t value, int64_t min, int64_t max)
+            {
+                if (value < min || value > max)
+                    Refuse(feature, std::to_string(value) + " is outside " + std::to_string(min) + " to " + std::to_string(max));
+            }
+
+            void CheckRange(const char* feature, double value, double min, double max)
+            {
+                if (!(value >= min && value <= max))
+                    Refuse(feature, std::to_string(value) + " is outside " + std::to_string(min) + " to " + std::to_string(max));
+            }
+
+            int64_t RoundDown(int64_t value, int64_t increment)
+            {
+                return value / increment * increment;
+            }
+        } // namespace
+
+        // ---------------------------------------------------------------------------------------
+        // The port: the register bank, closed once the camera is unplugged.
+
+        GenApi::EAccessMode SimCamera::Port::GetAccessMode() const
+        {
+            return m_camera.m_lost ? GenApi::NA : GenApi::RW;
+        }
+
+        void SimCamera::Port::Read(void* pBuffer, int64_t Address, int64_t Length)
+        {
+            if (m_camera.m_lost)
+                m_camera.ThrowLost();
+            m_camera.m_registers.Read(pBuffer, Address, Length);
+        }
+
+        void SimCamera::Port::Write(const void* pBuffer, int64_t Address, int64_t Length)
+        {
+            if (m_camera.m_lost)
+                m_camera.ThrowLost();
+            m_camera.m_registers.Write(pBuffer, Address, Length);
+        }
+
+        void SimCamera::ThrowLost() const
+        {
+            OSTREL_THROW(OSTREL_ERR_IO, ("The simulated camera " + m_identity.serialNumber + " was removed").c_str());
+        }
+
+        // ---------------------------------------------------------------------------------------
+
+        SimCamera::SimCamera(SimCameraIdentity identity, std::shared_ptr<SimCameraMemory> memory)
+            : m_identity(std::move(identity)),
+              m_memory(std::move(memory)),
+              m_registers("Simulated camera " + m_identity.serialNumber),
+              m_port(*this),
+              m_openedAt(Clock::now()),
+              m_clockOrigin(m_openedAt)
+        {
+            // Power-up: the user set chosen by UserSetDefault.
+            {
+                std::lock_guard<std::mutex> lock(m_memory->mutex);
+                const uint32_t set = m_memory->userSetDefault;
+                m_settings = set == 0 ? SimSettings::Factory(m_identity.sensorWidth, m_identity.sensorHeight) : m_memory->userSets[set - 1];
+            }
+            AddRegisters();
+            AddImageFormatRegisters();
+            AddAcquisitionRegisters();
+            AddUserSetRegisters();
+        }
+
+        SimCamera::~SimCamera()
+        {
+            Close();
+        }
+
+        GenApi::IPort& SimCamera::ControlPort()
+        {
+            return m_port;
+        }
+
+        std::string SimCamera::Description()
+        {
+            return EmbeddedFile("SimCamera.xml");
+        }
+
+        unsigned int SimCamera::NumStreams()
+        {
+            return 1;
+        }
+
+        IDataStream& SimCamera::Stream(unsigned int index)
+        {
+            if (index != 0)
+                OSTREL_THROW(OSTREL_ERR_INVALID_INDEX, ("The simulated camera has one stream; there is no stream " + std::to_string(index)).c_str());
+            return *this;
+        }
+
+        void SimCamera::SetListener(IDeviceListener* listener)
+        {
+            std::lock_guard<std::mutex> lock(m_listenerMutex);
+            m_listener = listener;
+        }
+
+        std::string SimCamera::Id() const
+        {
+            return "Stream0";
+        }
+
+        uint64_t SimCamera::DeviceClock() const
+        {
+            return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - m_clockOrigin).count());
+        }
+
+        void SimCamera::RefuseWhileAcquiring(const char* feature) const
+        {
+            if (m_acquiring || m_tlParamsLocked != 0)
+                OSTREL_THROW(OSTREL_ERR_BUSY, (std::string(feature) + " cannot change while the camera acquires").c_str());
+        }
+
+        // ---------------------------------------------------------------------------------------
+        // Registers. Every hook runs with m_mutex held.
+
+        void SimCamera::AddRegisters()
+        {
+            RegisterBank& r = m_registers;
+            const SimCameraIdentity& id = m_identity;
+            auto text = [this](uint64_t address, std::string value) {
+                m_registers.AddString(address, R::TextLength, [value] { return value; });
+            };
+            text(R::DeviceVendorName, id.vendorName);
+            text(R::DeviceModelName, id.modelName);
+            text(R::DeviceVersion, id.version);
+            text(R::DeviceFirmwareVersion, id.firmwareVersion);
+            text(R::DeviceSerialNumber, id.serialNumber);
+            std::shared_ptr<SimCameraMemory> memory = m_memory;
+            r.AddString(
+                R::DeviceUserID, R::TextLength,
+                [memory] {
+                    std::lock_guard<std::mutex> lock(memory->mutex);
+                    return memory->userId;
+                },
+                [memory](const std::string& value) {
+                    std::lock_guard<std::mutex> lock(memory->mutex);
+                    memory->userId = value;
+                });
+            for (int i = 0; i < 3; ++i)
+                r.AddInteger(R::DeviceSFNCVersionMajor + 4 * i, 4, [i] { return int64_t(kSfncVersion[i]); });
+            r.AddFloat(R::DeviceTemperature, [this] {
+                // Warms up over the first minutes after power-up, and a little more while acquiring.
+                std::lock_guard<std::mutex> lock(m_mutex);
+                const double uptime = std::chrono::duration<double>(Clock::now() - m_openedAt).count();
+                return 38.0 + 6.0 * (1.0 - std::exp(-uptime / 300.0)) + (m_acquiring ? 1.5 : 0.0);
+            });
+            r.AddInteger(R::TimestampLatch, 4, [] { return int64_t(0); }, [this](int64_t) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_latchedTimestamp = DeviceClock();
+            });
+            r.AddInteger(R::TimestampReset, 4, [] { return int64_t(0); }, [this](int64_t) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_clockOrigin = Clock::now();
+            });
+            r.AddInteger(R::TimestampLatchValue, 8, [this] {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                return int64_t(m_latchedTimestamp);
+            });
+        }
+
+        void SimCamera::SetBinning(bool horizontal, int64_t value)
+        {
+            const char* feature = horizontal ? "BinningHorizontal" : "BinningVertical";
+            RefuseWhileAcquiring(feature);
+            if (value != 1 && value != 2 && value != 4)
+                Refuse(feature, "the camera bins 1, 2 or 4 pixels, not " + std::to_string(value));
+            uint32_t& binning = horizontal ? m_settings.binningHorizontal : m_settings.binningVertical;
+            uint32_t& size = horizontal ? m_settings.width : m_settings.height;
+            uint32_t& offset = horizontal ? m_settings.offsetX : m_settings.offsetY;
+            const int64_t sensor = horizontal ? m_identity.sensorWidth : m_identity.sensorHeight;
+            const int64_t minimum = horizontal ? kMinWidth : kMinHeight;
+            const int64_t increment = horizontal ? kWidthInc : kHeightInc;
+            // The region keeps its place on the sensor: size and offset scale with the binning.
+            const int64_t max = sensor / value;
+            int64_t newSize = RoundDown(int64_t(size) * binning / value, increment);
+            newSize = std::min(max, std::max(minimum, newSize));
+            int64_t newOffset = RoundDown(int64_t(offset) * binning / value, increment);
+            newOffset = std::min(RoundDown(max - newSize, increment), std::max<int64_t>(0, newOffset));
+            binning = uint32_t(value);
+            size = uint32_t(newSize);
+            offset = uint32_t(newOffset);
+        }
+
+        void SimCamera::AddImageFormatRegisters()
+        {
+            RegisterBank& r = m_registers;
+            SimSettings& s = m_settings;
+            auto locked = [this](auto get) {
+                return [this, get] {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    return int64_t(get());
+                };
+            };
+            r.AddInteger(R::SensorWidth, 4, [this] { return int64_t(m_identity.sensorWidth); });
+            r.AddInteger(R::SensorHeight, 4, [this] { return int64_t(m_identity.sensorHeight); });
+            r.AddInteger(R::Width, 4, locked([&s] { return s.width; }), [this, &s](int64_t v) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                RefuseWhileAcquiring("Width");
+                CheckRange("Width", v, kMinWidth, m_identity.sensorWidth / s.binningHorizontal - s.offsetX);
+                if (v % kWidthInc != 0)
+                    Refuse("Width", "must be a multiple of " + std::to_string(kWidthInc));
+                s.width = uint32_t(v);
+            });
+            r.AddInteger(R::Height, 4, locked([&s] { return s.height; }), [this, &s](int64_t v) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                RefuseWhileAcquiring("Height");
+                CheckRange("Height", v, kMinHeight, m_identity.sensorHeight / s.binningVertical - s.offsetY);
+                if (v % kHeightInc != 0)
+                    Refuse("Height", "must be a multiple of " + std::to_string(kHeightInc));
+                s.height = uint32_t(v);
+            });
+            r.AddInteger(R::OffsetX, 4, locked([&s] { return s.offsetX; }), [this, &s](int64_t v) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                RefuseWhileAcquiring("OffsetX");
+                CheckRange("OffsetX", v, 0, m_identity.sensorWidth / s.binningHorizontal - s.width);
+                if (v % kWidthInc != 0)
+                    Refuse("OffsetX", "must be a multiple of " + std::to_string(kWidthInc));
+                s.offsetX = uint32_t(v);
+            });
+            r.AddInteger(R::OffsetY, 4, locked([&s] { return s.offsetY; }), [this, &s](int64_t v) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                RefuseWhileAcquiring("OffsetY");
+                CheckRange("OffsetY", v, 0, m_identity.sensorHeight / s.binningVertical - s.height);
+                if (v % kHeightInc != 0)
+                    Refuse("OffsetY", "must be a multiple of " + std::to_string(kHeightInc));
+                s.offsetY = uint32_t(v);
+            });
+            r.AddInteger(R::BinningHorizontal, 4, locked([&s] { return s.binningHorizontal; }), [this](int64_t v) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                SetBinning(true, v);
+            });
+            r.AddInteger(R::BinningVertical, 4, locked([&s] { return s.binningVertical; }), [this](int64_t v) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                SetBinning(false, v);
+            });
+            r.AddInteger(R::PixelFormat, 4, locked([&s] { return s.pixelFormat; }), [this, &s](int64_t v) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                RefuseWhileAcquiring("PixelFormat");
+                if (v < 0 || v > int64_t(UINT32_MAX) || FindSimPixelFormat(uint32_t(v)) == nullptr)
+                    Refuse("PixelFormat", "the camera does not send the format " + std::to_string(v));
+                s.pixelFormat = uint32_t(v);
+            });
+            r.AddInteger(R::TestPattern, 4, locked([&s] { return s.testPattern; }), [this, &s](int64_t v) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                CheckRange("TestPattern", v, 0, 1);
+                s.testPattern = uint32_t(v);
+            });
+            r.AddInteger(R::PayloadSize, 4, [this] { return int64_t(PayloadSize()); });
+            r.AddInteger(R::TLParamsLocked, 4, locked([this] { return m_tlParamsLocked; }), [this](int64_t v) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                CheckRange("TLParamsLocked", v, 0, 1);
+                m_tlParamsLocked = uint32_t(v);
+            });
+        }
+
+        void SimCamera::AddAcquisitionRegisters()
+        {
+            RegisterBank& r = m_registers;
+            SimSettings& s = m_settings;
+            auto integer = [this, &r](uint64_t address, const char* feature, uint32_t* field, int64_t min, int64_t max, bool lockedDuringAcquisition) {
+                r.AddInteger(
+                    address, 4,
+                    [this, field] {
+                        std::lock_guard<std::mutex> lock(m_mutex);
+                        return int64_t(*field);
+                    },
+                    [this, feature, field, min, max, lockedDuringAcquisition](int64_t v) {
+                        std::lock_guard<std::mutex> lock(m_mutex);
+                        if (lockedDuringAcquisition)
+                            RefuseWhileAcquiring(feature);
+                        CheckRange(feature, v, min, max);
+                        *field = uint32_t(v);
+                        m_wake.notify_all();
+                    });
+            };
+            auto real = [this, &r](uint64_t address, const char* feature, double* field, double min, double max) {
+                r.AddFloat(
+                    address,
+                    [this, field] {
+                        std::lock_guard<std::mutex> lock(m_mutex);
+                        return *field;
+                    },
+                    [this, feature, field, min, max](double v) {
+                        std::lock_guard<std::mutex> lock(m_mutex);
+                        CheckRange(feature, v, min, max);
+                        *field = v;
+                        m_wake.notify_all();
+                    });
+            };
+            integer(R::AcquisitionMode, "AcquisitionMode", &s.acquisitionMode, 0, 2, true);
+            integer(R::AcquisitionFrameCount, "AcquisitionFrameCount", &s.acquisitionFrameCount, 1, 65535, true);
+            integer(R::AcquisitionFrameRateEnable, "AcquisitionFrameRateEnable", &s.frameRateEnable, 0, 1, false);
+            real(R::AcquisitionFrameRate, "AcquisitionFrameRate", &s.frameRate, 1.0, 1000.0);
+            integer(R::ExposureTime, "ExposureTime", &s.exposureTimeNs, 10000, 1000000000, false);
+            integer(R::TriggerSelector, "TriggerSelector", &s.triggerSelector, 0, kTriggerCount - 1, false);
+            for (uint32_t t = 0; t < kTriggerCount; ++t)
+            {
+                integer(R::TriggerMode + 4 * t, "TriggerMode", &s.trigger[t].mode, 0, 1, false);
+                integer(R::TriggerSource + 4 * t, "TriggerSource", &s.trigger[t].source, 0, 1, false);
+                r.AddInteger(R::TriggerSoftware + 4 * t, 4, [] { return int64_t(0); }, [this, t](int64_t) {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    // A software trigger fires only a trigger that is on and listens to software.
+                    if (!m_acquiring || m_settings.trigger[t].mode != 1 || m_settings.trigger[t].source != 0)
+                        return;
+                    if (t == kTriggerFrameStart)
+                        ++m_pendingFrameTriggers;
+                    else
+                        m_acquisitionTriggered = true;
+                    m_wake.notify_all();
+                });
+            }
+            r.AddInteger(R::AcquisitionStart, 4, [] { return int64_t(0); }, [this](int64_t) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_acquiring)
+                    return;
+                m_acquiring = true;
+                ++m_generation;
+                m_acquisitionSettings = m_settings;
+                m_nextFrameId = 0;
+                m_framesMade = 0;
+                m_acquisitionTriggered = false;
+                m_pendingFrameTriggers = 0;
+                m_nextFrameTime = Clock::now();
+                m_rateWindowStart = m_nextFrameTime;
+                m_rateWindowFrames = 0;
+                m_wake.notify_all();
+            });
+            r.AddInteger(R::AcquisitionStop, 4, [] { return int64_t(0); }, [this](int64_t) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_acquiring = false;
+                m_wake.notify_all();
+            });
+            r.AddFloat(R::AcquisitionResultingFrameRate, [this] {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                return m_resultingFrameRate;
+            });
+            r.AddFloat(
+                R::Gain,
+                [this] {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    return m_settings.gain;
+                },
+                [this](double v) {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    CheckRange("Gain", v, 0.0, 24.0);
+                    m_settings.gain = v;
+                });
+            integer(R::BlackLevel, "BlackLevel", &s.blackLevel, 0, 1000, false);
+            real(R::Gamma, "Gamma", &s.gamma, 0.25, 4.0);
+        }
+
+        void SimCamera::AddUserSetRegisters()
+        {
+            RegisterBank& r = m_registers;
+            std::shared_ptr<SimCameraMemory> memory = m_memory;
+            r.AddInteger(
+                R::UserSetSelector, 4,
+                [this] {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    return int64_t(m_userSetSelector);
+                },
+                [this](int64_t v) {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    CheckRange("UserSetSelector", v, 0, 2);
+                    m_userSetSelector = uint32_t(v);
+                });
+            r.AddInteger(R::UserSetLoad, 4, [] { return int64_t(0); }, [this](int64_t) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                RefuseWhileAcquiring("UserSetLoad");
+                if (m_userSetSelector == 0)
+                {
+                    m_settings = SimSettings::Factory(m_identity.sensorWidth, m_identity.sensorHeight);
+                    return;
+                }
+                std::lock_guard<std::mutex> memoryLock(m_memory->mutex);
+                m_settings = m_memory->userSets[m_userSetSelector - 1];
+            });
+            r.AddInteger(R::UserSetSave, 4, [] { return int64_t(0); }, [this](int64_t) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_userSetSelector == 0)
+                    OSTREL_THROW(OSTREL_ERR_ACCESS_DENIED, "UserSetSave: the Default user set holds the factory settings and cannot be overwritten; select UserSet0 or UserSet1");
+                std::lock_guard<std::mutex> memoryLock(m_memory->mutex);
+                m_memory->userSets[m_userSetSelector - 1] = m_settings;
+            });
+            r.AddInteger(
+                R::UserSetDefault, 4,
+                [memory] {
+                    std::lock_guard<std::mutex> lock(memory->mutex);
+                    return int64_t(memory->userSetDefault);
+                },
+                [memory](int64_t v) {
+                    CheckRange("UserSetDefault", v, 0, 2);
+                    std::lock_guard<std::mutex> lock(memory->mutex);
+                    memory->userSetDefault = uint32_t(v);
+                });
+        }
+
+        uint64_t SimCamera::PayloadSize()
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const SimPixelFormat* format = FindSimPixelFormat(m_settings.pixelFormat);
+            return format == nullptr ? 0 : SimFrameBytes(*format, m_settings.width, m_settings.height);
+        }
+
+        // ---------------------------------------------------------------------------------------
+        // The stream and the frame generator.
+
+        void SimCamera::Start(IBufferSink& sink)
+        {
+            std::lock_guard<std::mutex> streamLock(m_streamMutex);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_lost)
+                ThrowLost();
+            if (m_generator.joinable())
+                OSTREL_THROW(OSTREL_ERR_BUSY, "The simulated camera's stream runs already");
+            m_sink = &sink;
+            m_streamStopping = false;
+            m_generator = std::thread([this] { RunGenerator(); });
+        }
+
+        void SimCamera::Stop()
+        {
+            std::lock_guard<std::mutex> streamLock(m_streamMutex);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_streamStopping = true;
+                m_wake.notify_all();
+            }
+            if (m_generator.joinable())
+                m_generator.join();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_sink = nullptr;
+        }
+
+        void SimCamera::Close()
+        {
+            Stop();
+            SetListener(nullptr);
+        }
+
+        void SimCamera::Lose()
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_lost.exchange(true))
+                    return;
+                m_acquiring = false;
+                m_wake.notify_all();
+            }
+            std::lock_guard<std::mutex> lock(m_listenerMutex);
+            if (m_listener != nullptr)
+                m_listener->OnDeviceLost();
+        }
+
+        bool SimCamera::ReadyForFrame() const
+        {
+            if (!m_acquiring)
+                return false;
+            const SimTriggerSettings& acquisitionTrigger = m_settings.trigger[kTriggerAcquisitionStart];
+            if (acquisitionTrigger.mode == 1 && !m_acquisitionTriggered)
+                return false;
+            if (m_settings.trigger[kTriggerFrameStart].mode == 1)
+                return m_pendingFrameTriggers > 0;
+            return true;
+        }
+
+        void SimCamera::CountFrame()
+        {
+            ++m_nextFrameId;
+            ++m_framesMade;
+            const uint32_t mode = m_acquisitionSettings.acquisitionMode;
+            if ((mode == 1 && m_framesMade >= 1) || (mode == 2 && m_framesMade >= m_acquisitionSettings.acquisitionFrameCount))
+                m_acquiring = false; // SingleFrame and MultiFrame end by themselves
+            // The resulting frame rate, over windows of about a second.
+            ++m_rateWindowFrames;
+            const Clock::time_point now = Clock::now();
+            const double elapsed = std::chrono::duration<double>(now - m_rateWindowStart).count();
+            if (elapsed >= 1.0)
+            {
+                m_resultingFrameRate = m_rateWindowFrames / elapsed;
+                m_rateWindowStart = now;
+                m_rateWindowFrames = 0;
+            }
+        }
+
+        void SimCamera::RunGenerator()
+        {
+            SimFrameGenerator generator;
+            std::unique_lock<std::mutex> lock(m_mutex);
+            IBufferSink* sink = m_sink;
+            for (;;)
+            {
+                m_wake.wait(lock, [this] { return m_streamStopping || m_lost || ReadyForFrame(); });
+                if (m_streamStopping || m_lost)
+                    return;
+                const uint64_t generation = m_generation;
+                const bool triggered = m_settings.trigger[kTriggerFrameStart].mode == 1;
+                const bool paced = !triggered && m_settings.frameRateEnable != 0;
+                if (triggered)
+                    --m_pendingFrameTriggers;
+                else if (paced)
+                {
+                    // Real time: wait for the frame's moment; a change of the acquisition wakes early.
+                    const Clock::time_point due = m_nextFrameTime;
+                    if (m_wake.wait_until(lock, due, [this, generation] {
+                            return m_streamStopping || m_lost || m_generation != generation || !ReadyForFrame();
+                        }))
+                        continue;
+                    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / m_settings.frameRate));
+                    m_nextFrameTime = std::max(due + period, Clock::now() - period);
+                }
+
+                // Unpaced, the camera waits for the program rather than dropping frames.
+                lock.unlock();
+                StreamBuffer* buffer = sink->TakeEmptyBuffer(!triggered && !paced);
+                lock.lock();
+                if (buffer == nullptr)
+                {
+                    if (sink->IsStopping() || m_streamStopping)
+                        return;
+                    if (m_acquiring && m_generation == generation)
+                    {
+                        sink->FrameLost();
+                        CountFrame();
+                    }
+                    continue;
+                }
+                if (!m_acquiring || m_generation != generation || m_lost)
+                {
+                    lock.unlock();
+                    sink->GiveBack(buffer);
+                    lock.lock();
+                    continue;
+                }
+
+                const SimSettings& a = m_acquisitionSettings;
+                SimFrameSetup setup;
+                setup.format = FindSimPixelFormat(a.pixelFormat);
+                setup.width = a.width;
+                setup.height = a.height;
+                setup.offsetX = a.offsetX;
+                setup.offsetY = a.offsetY;
+                setup.binningHorizontal = a.binningHorizontal;
+                setup.binningVertical = a.binningVertical;
+                setup.sensorWidth = m_identity.sensorWidth;
+                setup.sensorHeight = m_identity.sensorHeight;
+                setup.increment = m_settings.testPattern == 1;
+                setup.lighting.exposureTimeUs = m_settings.exposureTimeNs / 1000.0;
+                setup.lighting.gainDb = m_settings.gain;
+                setup.lighting.gamma = m_settings.gamma;
+                setup.lighting.blackLevelPercent = m_settings.blackLevel / 100.0;
+                FrameInfo info;
+                info.width = a.width;
+                info.height = a.height;
+                info.offsetX = a.offsetX;
+                info.offsetY = a.offsetY;
+                info.pixelFormat = setup.format->format;
+                info.pfncFormat = setup.format->pfnc;
+                info.frameId = m_nextFrameId;
+                info.timestamp = DeviceClock();
+                CountFrame();
+                lock.unlock();
+
+                generator.Prepare(setup);
+                info.filledSize = generator.Fill(buffer->data, buffer->size, info.frameId);
+                info.incomplete = info.filledSize < generator.FrameBytes();
+                sink->Deliver(buffer, info);
+                lock.lock();
+            }
+        }
+    } // namespace Transport
+} // namespace Ostrel

@@ -1,0 +1,97 @@
+#ifndef OSTREL_TRANSPORT_SIM_SIMFRAMEGENERATOR_H
+#define OSTREL_TRANSPORT_SIM_SIMFRAMEGENERATOR_H
+
+// Makes the simulated camera's frames cheaply: everything that does not depend on the frame is
+// computed once per acquisition (or when the scene's lighting changes), and a frame is then
+// mostly copies of precomputed rows.
+//
+// TestPattern Increment. For the mono, Bayer and polarised formats the sample at column x,
+// row y of frame n is (x + OffsetX + y + OffsetY + n) mod 2^bits, x and y counted in the
+// delivered (binned) image. Each row is therefore a run of consecutive values starting at
+// (OffsetX + y + OffsetY + n) mod 2^bits: one copy out of a precomputed line of counting
+// values (for the packed formats one line per phase of the packing). The colour formats:
+//   RGB8, BGR8   R = (x + OffsetX + n), G = (y + OffsetY + n), B = (x + OffsetX + y + OffsetY + n),
+//                each mod 256, stored R,G,B or B,G,R
+//   YCbCr422_8   Y = (x + OffsetX + y + OffsetY + n) for each pixel, Cb = (x0 + OffsetX + n) and
+//                Cr = (y + OffsetY + n) for the pair of pixels starting at the even column x0,
+//                each mod 256, stored Y0 Cb Y1 Cr
+//
+// TestPattern Off: a smooth grey scene, lit by ExposureTime (10 ms is nominal), Gain, Gamma and
+// BlackLevel, computed once and copied into each frame.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "transport/sim/SimPixelFormats.h"
+
+namespace Ostrel
+{
+    namespace Transport
+    {
+        /** How the scene of TestPattern Off is lit. */
+        struct SimSceneLighting
+        {
+            double exposureTimeUs = 10000.0;
+            double gainDb = 0.0;
+            double gamma = 1.0;
+            double blackLevelPercent = 0.0;
+
+            bool operator==(const SimSceneLighting& other) const;
+        };
+
+        /** What a frame shows. */
+        struct SimFrameSetup
+        {
+            const SimPixelFormat* format = nullptr;
+            uint32_t width = 0;
+            uint32_t height = 0;
+            uint32_t offsetX = 0;
+            uint32_t offsetY = 0;
+            uint32_t binningHorizontal = 1;
+            uint32_t binningVertical = 1;
+            uint32_t sensorWidth = 0;
+            uint32_t sensorHeight = 0;
+            bool increment = false;
+            SimSceneLighting lighting;
+        };
+
+        class SimFrameGenerator
+        {
+          public:
+            /** Precomputes what frames of a setup need; cheap when nothing changed. */
+            void Prepare(const SimFrameSetup& setup);
+
+            /** The bytes of one frame. */
+            size_t FrameBytes() const { return m_frameBytes; }
+
+            /**
+             * Writes frame frameId into dst, as far as capacity allows.
+             *
+             * @return The bytes written (less than FrameBytes() when the buffer is too small).
+             */
+            size_t Fill(uint8_t* dst, size_t capacity, uint64_t frameId) const;
+
+          private:
+            void PrepareIncrement();
+            void PrepareScene();
+            size_t FillIncrementRows(uint8_t* dst, size_t rows, uint64_t frameId) const;
+
+            SimFrameSetup m_setup;
+            bool m_prepared = false;
+            size_t m_frameBytes = 0;
+            size_t m_rowBytes = 0;
+            // Increment: counting lines (one per packing phase); Off: the whole scene frame.
+            std::vector<std::vector<uint8_t> > m_lines;
+            std::vector<uint8_t> m_scene;
+        };
+
+        /**
+         * Packs samples into the PFNC "p" layout: a little-endian bit stream, each sample's least
+         * significant bit first.
+         */
+        void PackSamples(const uint16_t* samples, size_t count, unsigned bits, uint8_t* out);
+    } // namespace Transport
+} // namespace Ostrel
+
+#endif

@@ -1,0 +1,59 @@
+#ifndef OSTREL_TRANSPORT_SIM_SIMSETTINGS_H
+#define OSTREL_TRANSPORT_SIM_SIMSETTINGS_H
+
+// Everything a user set of the simulated camera holds: the settings a program configures.
+
+#include <cstdint>
+
+namespace Ostrel
+{
+    namespace Transport
+    {
+        /** The triggers, as TriggerSelector numbers them. */
+        enum SimTrigger : uint32_t
+        {
+            kTriggerFrameStart = 0,
+            kTriggerAcquisitionStart = 1,
+            kTriggerCount = 2,
+        };
+
+        struct SimTriggerSettings
+        {
+            uint32_t mode = 0;   // 0 Off, 1 On
+            uint32_t source = 0; // 0 Software, 1 Line0
+        };
+
+        struct SimSettings
+        {
+            uint32_t width = 0;
+            uint32_t height = 0;
+            uint32_t offsetX = 0;
+            uint32_t offsetY = 0;
+            uint32_t binningHorizontal = 1;
+            uint32_t binningVertical = 1;
+            uint32_t pixelFormat = 0x01080001; // Mono8
+            uint32_t testPattern = 0;          // 0 Off, 1 Increment
+            uint32_t acquisitionMode = 0;      // 0 Continuous, 1 SingleFrame, 2 MultiFrame
+            uint32_t acquisitionFrameCount = 10;
+            uint32_t frameRateEnable = 0;
+            double frameRate = 30.0;
+            uint32_t exposureTimeNs = 10000000;
+            uint32_t triggerSelector = kTriggerFrameStart;
+            SimTriggerSettings trigger[kTriggerCount];
+            double gain = 0.0;
+            uint32_t blackLevel = 0; // hundredths of a percent
+            double gamma = 1.0;
+
+            /** The factory settings of a sensor: the full sensor, Mono8, no trigger. */
+            static SimSettings Factory(uint32_t sensorWidth, uint32_t sensorHeight)
+            {
+                SimSettings settings;
+                settings.width = sensorWidth;
+                settings.height = sensorHeight;
+                return settings;
+            }
+        };
+    } // namespace Transport
+} // namespace Ostrel
+
+#endif
