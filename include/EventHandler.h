@@ -24,9 +24,9 @@ namespace Ostrel
      * calls the callback on a thread of its own. The SDK holds no lock of its own while a
      * callback runs, so a callback may call the SDK, including unregistering itself.
      *
-     * Destroying a handler that is still registered is safe: it is taken out of every
-     * registration, and its destructor waits for callbacks running on other threads to
-     * return.
+     * Unregister a handler before destroying it. One destroyed while registered is not called
+     * any more once its destruction reaches EventHandler, which waits there for its callbacks
+     * running on other threads; members of a subclass are gone before that point.
      */
     class OSTREL_API EventHandler
     {
@@ -45,14 +45,14 @@ namespace Ostrel
         void SetEventType(EventType eventType);
 
         /**
-         * The size in bytes of the payload of the event being handled: inside a callback, that
-         * event's; elsewhere, the last event delivered to this handler (0 before any).
+         * The size in bytes of the payload of the event being handled; 0 outside a callback of
+         * this handler.
          */
         size_t GetEventPayloadDataSize() const;
 
         /**
-         * The payload of the event being handled (see GetEventPayloadDataSize), or a null
-         * pointer when it has none. Valid until the callback returns.
+         * The payload of the event being handled, or a null pointer when it has none or outside
+         * a callback of this handler. Valid until the callback returns.
          */
         const void* GetEventPayloadData() const;
 

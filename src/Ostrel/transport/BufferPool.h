@@ -116,13 +116,15 @@ namespace Ostrel
             /** Gives back a buffer lent to an image; any thread, exactly once per lent buffer. */
             void ReturnBuffer(void* cookie) noexcept override;
 
+            /** A buffer's position in the pool (its identity in the stream). */
+            size_t IndexOf(const StreamBuffer* buffer) const;
+
             size_t BufferCount() const;
             size_t InputCount() const;
             size_t OutputCount() const;
 
           private:
             int Mode() const;
-            size_t IndexOf(const StreamBuffer* buffer) const;
             void DropQueuedFrames(); // with m_mutex held
 
             std::vector<StreamBuffer> m_buffers;

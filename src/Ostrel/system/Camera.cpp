@@ -1,0 +1,20 @@
+// Camera: CameraBase with the typed feature members, bound when the node map exists.
+
+#include "Camera.h"
+
+namespace Ostrel
+{
+    Camera::Camera(std::shared_ptr<SystemInternal::CameraCore> core) : CameraBase(std::move(core)) {}
+
+    Camera::~Camera() = default;
+
+    void Camera::Init()
+    {
+        CameraBase::Init();
+    }
+
+    void Camera::BindFeatures(GenApi::INodeMap* pNodeMap)
+    {
+        CameraBase::BindFeatures(pNodeMap);
+    }
+} // namespace Ostrel

@@ -1,0 +1,619 @@
+#include "system/CameraCore.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+#include "OstrelGenApi/ICommand.h"
+#include "OstrelGenApi/IInteger.h"
+#include "OstrelGenApi/NodeMap.h"
+#include "TransportLayerDevice.h"
+#include "TransportLayerStream.h"
+#include "system/ImageDispatcher.h"
+#include "system/LentFrames.h"
+#include "system/Logging.h"
+
+namespace Ostrel
+{
+    namespace SystemInternal
+    {
+        namespace
+        {
+            const char* const kCategory = "Ostrel.Camera";
+        } // namespace
+
+        CameraCore::CameraCore(Transport::IProducer& producer, Transport::DeviceInfo info)
+            : m_producer(producer),
+              m_info(std::move(info)),
+              m_lentCount(std::make_shared<std::atomic<unsigned int> >(0)),
+              m_handlers(std::make_shared<EventInternal::Registry>())
+        {
+            // Every device has at least one stream; more are added when Init finds them.
+            const std::string name = m_info.modelName + " " + m_info.serialNumber;
+            m_streams.emplace_back(new Transport::Stream("Stream0", StreamType_Custom, name, m_lentCount));
+            m_deviceModule.reset(new Transport::DeviceModule(*this, name));
+            m_tlDevice.reset(new TransportLayerDevice(&m_deviceModule->NodeMap()));
+            m_tlStream.reset(new TransportLayerStream(&m_streams[0]->NodeMap()));
+        }
+
+        CameraCore::~CameraCore()
+        {
+            Shutdown();
+            m_tlStream.reset();
+            m_tlDevice.reset();
+            m_deviceModule.reset();
+        }
+
+        // -----------------------------------------------------------------------------------
+        // Identity and state.
+
+        Transport::DeviceInfo CameraCore::Info() const
+        {
+            Transport::DeviceInfo info = m_info;
+            // The user name lives in the device; enumeration tells the latest.
+            for (const Transport::DeviceInfo& found : const_cast<Transport::IProducer&>(m_producer).Devices(m_info.interfaceId))
+                if (found.id == m_info.id)
+                    info.userId = found.userId;
+            return info;
+        }
+
+        DeviceAccessStatusEnum CameraCore::AccessStatus() const
+        {
+            if (m_removed || m_systemReleased)
+                return DeviceAccessStatus_Unknown;
+            return m_initialized ? DeviceAccessStatus_OpenReadWrite : DeviceAccessStatus_ReadWrite;
+        }
+
+        std::vector<std::string> CameraCore::StreamIds() const
+        {
+            std::lock_guard<std::mutex> lock(m_streamsMutex);
+            std::vector<std::string> ids;
+            for (const auto& stream : m_streams)
+                ids.push_back(stream->Id());
+            return ids;
+        }
+
+        bool CameraCore::IsInitialized() const
+        {
+            return m_initialized && !m_removed;
+        }
+
+        bool CameraCore::IsValid() const
+        {
+            return !m_removed && !m_systemReleased;
+        }
+
+        void CameraCore::CheckUsable(const char* operation) const
+        {
+            if (m_systemReleased)
+                OSTREL_THROW(OSTREL_ERR_INVALID_CAMERA,
+                             (std::string(operation) + ": camera " + m_info.serialNumber + " belongs to a system that was released").c_str());
+            if (m_removed)
+                OSTREL_THROW(OSTREL_ERR_INVALID_CAMERA, (std::string(operation) + ": camera " + m_info.serialNumber + " was removed").c_str());
+        }
+
+        void CameraCore::CheckInitialized(const char* operation) const
+        {
+            CheckUsable(operation);
+            if (!m_initialized)
+                OSTREL_THROW(OSTREL_ERR_NOT_INITIALIZED,
+                             (std::string(operation) + ": camera " + m_info.serialNumber + " is not initialized; call Init() first").c_str());
+        }
+
+        Transport::Stream& CameraCore::StreamAt(uint64_t index, const char* operation) const
+        {
+            std::lock_guard<std::mutex> lock(m_streamsMutex);
+            if (index >= m_streams.size())
+                OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER,
+                             (std::string(operation) + ": camera " + m_info.serialNumber + " has " + std::to_string(m_streams.size()) +
+                              " stream(s); there is no stream " + std::to_string(index))
+                                 .c_str());
+            return *m_streams[index];
+        }
+
+        void CameraCore::MarkRemoved()
+        {
+            OnDeviceLost();
+        }
+
+        void CameraCore::MarkSystemReleased()
+        {
+            m_systemReleased = true;
+        }
+
+        // -----------------------------------------------------------------------------------
+        // Lifecycle.
+
+        void CameraCore::Init(CameraBase& camera)
+        {
+            std::lock_guard<std::mutex> lock(m_lifecycle);
+            CheckUsable("Init");
+            if (m_initialized)
+                return;
+            std::unique_ptr<Transport::IDevice> device = m_producer.Open(m_info.id);
+            GenApi::INodeMapDyn* nodeMap = GenApi::CreateNodeMap(m_info.modelName.c_str());
+            try
+            {
+                nodeMap->LoadXMLFromString(device->Description().c_str());
+                if (!nodeMap->Connect(&device->ControlPort()))
+                    OSTREL_THROW(OSTREL_ERR_ERROR, ("The description of camera " + m_info.serialNumber + " has no port to connect").c_str());
+                const unsigned int streams = device->NumStreams();
+                std::lock_guard<std::mutex> streamsLock(m_streamsMutex);
+                const std::string name = m_info.modelName + " " + m_info.serialNumber;
+                for (size_t i = m_streams.size(); i < streams; ++i)
+                    m_streams.emplace_back(new Transport::Stream("Stream" + std::to_string(i), StreamType_Custom, name, m_lentCount));
+            }
+            catch (...)
+            {
+                GenApi::DestroyNodeMap(nodeMap);
+                throw;
+            }
+            device->SetListener(this);
+            m_device = std::move(device);
+            m_nodeMap = nodeMap;
+            m_initialized = true;
+            camera.BindFeatures(m_nodeMap);
+            Log(OSTREL_LOG_LEVEL_INFO, kCategory, "Camera " + m_info.serialNumber + " initialized");
+        }
+
+        void CameraCore::DeInit(CameraBase& camera)
+        {
+            std::lock_guard<std::mutex> lock(m_lifecycle);
+            DeInitLocked(&camera);
+        }
+
+        void CameraCore::DeInitLocked(CameraBase* camera)
+        {
+            if (!m_initialized)
+                return;
+            // De-initialising a streaming camera ends its acquisition first; images still held
+            // keep their buffers until released.
+            if (m_streaming)
+                EndAcquisitionLocked(m_removed);
+            if (camera != nullptr)
+                camera->BindFeatures(nullptr);
+            m_initialized = false;
+            GenApi::INodeMapDyn* nodeMap = m_nodeMap;
+            m_nodeMap = nullptr;
+            GenApi::DestroyNodeMap(nodeMap);
+            m_device->SetListener(nullptr);
+            m_device.reset();
+            Log(OSTREL_LOG_LEVEL_INFO, kCategory, "Camera " + m_info.serialNumber + " de-initialized");
+        }
+
+        void CameraCore::Shutdown()
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_lifecycle);
+                DeInitLocked(nullptr);
+            }
+            StopDispatchers();
+            // The registrations end with the camera.
+            m_handlers->Clear();
+        }
+
+        GenApi::INodeMap& CameraCore::NodeMap() const
+        {
+            std::lock_guard<std::mutex> lock(m_lifecycle);
+            CheckInitialized("GetNodeMap");
+            return *m_nodeMap;
+        }
+
+        GenApi::INodeMap& CameraCore::TLDeviceNodeMap() const
+        {
+            return m_deviceModule->NodeMap();
+        }
+
+        GenApi::INodeMap& CameraCore::TLStreamNodeMap(uint64_t streamIndex) const
+        {
+            return StreamAt(streamIndex, "GetTLStreamNodeMap").NodeMap();
+        }
+
+        GenApi::EAccessMode CameraCore::AccessMode() const
+        {
+            if (!IsValid())
+                return GenApi::NI;
+            return m_initialized ? GenApi::RW : GenApi::NA;
+        }
+
+        void CameraCore::ReadPort(uint64_t address, void* buffer, size_t size)
+        {
+            std::lock_guard<std::mutex> lock(m_lifecycle);
+            CheckInitialized("ReadPort");
+            if (buffer == nullptr && size != 0)
+                OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER, "ReadPort: the buffer is a null pointer");
+            if (address > uint64_t(std::numeric_limits<int64_t>::max()) || size > uint64_t(std::numeric_limits<int64_t>::max()))
+                OSTREL_THROW(OSTREL_ERR_INVALID_ADDRESS, "ReadPort: the address or length is out of range");
+            m_device->ControlPort().Read(buffer, int64_t(address), int64_t(size));
+        }
+
+        void CameraCore::WritePort(uint64_t address, const void* buffer, size_t size)
+        {
+            std::lock_guard<std::mutex> lock(m_lifecycle);
+            CheckInitialized("WritePort");
+            if (buffer == nullptr && size != 0)
+                OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER, "WritePort: the buffer is a null pointer");
+            if (address > uint64_t(std::numeric_limits<int64_t>::max()) || size > uint64_t(std::numeric_limits<int64_t>::max()))
+                OSTREL_THROW(OSTREL_ERR_INVALID_ADDRESS, "WritePort: the address or length is out of range");
+            m_device->ControlPort().Write(buffer, int64_t(address), int64_t(size));
+            // Registers written behind the node map's back must not be read from its cache.
+            m_nodeMap->InvalidateNodes();
+        }
+
+        std::string CameraCore::GuiXml() const
+        {
+            std::lock_guard<std::mutex> lock(m_lifecycle);
+            CheckInitialized("GetGuiXml");
+            return m_device->Description();
+        }
+
+        // -----------------------------------------------------------------------------------
+        // Acquisition.
+
+        void CameraCore::SetNode(const char* name, int64_t value, bool ignoreErrors)
+        {
+            try
+            {
+                GenApi::IInteger* node = dynamic_cast<GenApi::IInteger*>(m_nodeMap->GetNode(name));
+                if (node != nullptr && GenApi::IsWritable(node->GetAccessMode()))
+                    node->SetValue(value);
+            }
+            catch (...)
+            {
+                if (!ignoreErrors)
+                    throw;
+            }
+        }
+
+        void CameraCore::ExecuteNode(const char* name, bool ignoreErrors)
+        {
+            try
+            {
+                GenApi::ICommand* node = dynamic_cast<GenApi::ICommand*>(m_nodeMap->GetNode(name));
+                if (node != nullptr)
+                    node->Execute();
+            }
+            catch (...)
+            {
+                if (!ignoreErrors)
+                    throw;
+            }
+        }
+
+        void CameraCore::BeginAcquisition()
+        {
+            std::lock_guard<std::mutex> lock(m_lifecycle);
+            CheckInitialized("BeginAcquisition");
+            if (m_streaming)
+                OSTREL_THROW(OSTREL_ERR_BUSY, ("BeginAcquisition: camera " + m_info.serialNumber + " is streaming already").c_str());
+            Transport::Stream& stream = StreamAt(0, "BeginAcquisition");
+            Transport::IDataStream& source = m_device->Stream(0);
+            const uint64_t payload = source.PayloadSize();
+            if (payload == 0)
+                OSTREL_THROW(OSTREL_ERR_ERROR, ("BeginAcquisition: camera " + m_info.serialNumber + " reports a payload size of 0").c_str());
+
+            std::vector<Transport::StreamBuffer> buffers;
+            std::shared_ptr<void> owned;
+            if (m_ownership == OSTREL_BUFFER_OWNERSHIP_SYSTEM)
+            {
+                auto allocated = Transport::BufferPool::Allocate(stream.BufferCount(), size_t(payload));
+                buffers = std::move(allocated.first);
+                owned = std::move(allocated.second);
+            }
+            else
+            {
+                // User memory may hold only one acquisition's images at a time.
+                if (m_lentCount->load() != 0)
+                    OSTREL_THROW(OSTREL_ERR_RESOURCE_IN_USE,
+                                 "BeginAcquisition: images of the last acquisition still lie in the user buffers; release them first");
+                if (m_userBlock != nullptr)
+                {
+                    const uint64_t count = std::min<uint64_t>(m_userBlockSize / payload, Transport::Stream::kMaxBufferCount);
+                    if (count == 0)
+                        OSTREL_THROW(OSTREL_ERR_BUFFER_TOO_SMALL,
+                                     ("BeginAcquisition: the user buffer of " + std::to_string(m_userBlockSize) +
+                                      " bytes holds no frame of " + std::to_string(payload) + " bytes")
+                                         .c_str());
+                    for (uint64_t i = 0; i < count; ++i)
+                        buffers.push_back(Transport::StreamBuffer{static_cast<uint8_t*>(m_userBlock) + i * payload, size_t(payload)});
+                    m_userBuffersDivided = count;
+                }
+                else if (!m_userBuffers.empty())
+                {
+                    if (m_userBufferSize < payload)
+                        OSTREL_THROW(OSTREL_ERR_BUFFER_TOO_SMALL,
+                                     ("BeginAcquisition: user buffers of " + std::to_string(m_userBufferSize) +
+                                      " bytes are smaller than a frame of " + std::to_string(payload) + " bytes")
+                                         .c_str());
+                    for (void* buffer : m_userBuffers)
+                        buffers.push_back(Transport::StreamBuffer{static_cast<uint8_t*>(buffer), size_t(m_userBufferSize)});
+                }
+                else
+                    OSTREL_THROW(OSTREL_ERR_INVALID_BUFFER,
+                                 "BeginAcquisition: the buffer ownership is USER but no user buffers were set; call SetUserBuffers first");
+            }
+
+            SetNode("TLParamsLocked", 1, false);
+            try
+            {
+                stream.Start(source, std::move(buffers), std::move(owned));
+                m_streaming = true;
+                StartDispatchers();
+                ExecuteNode("AcquisitionStart", false);
+            }
+            catch (...)
+            {
+                EndAcquisitionLocked(true);
+                throw;
+            }
+            Log(OSTREL_LOG_LEVEL_DEBUG, kCategory, "Camera " + m_info.serialNumber + " began acquisition");
+        }
+
+        void CameraCore::EndAcquisition()
+        {
+            std::lock_guard<std::mutex> lock(m_lifecycle);
+            if (!m_streaming)
+            {
+                CheckUsable("EndAcquisition");
+                OSTREL_THROW(OSTREL_ERR_NOT_AVAILABLE, ("EndAcquisition: camera " + m_info.serialNumber + " is not streaming").c_str());
+            }
+            EndAcquisitionLocked(m_removed);
+        }
+
+        void CameraCore::EndAcquisitionLocked(bool deviceGone)
+        {
+            // A device that is gone cannot be told; the SDK's side still ends cleanly.
+            if (m_nodeMap != nullptr)
+                ExecuteNode("AcquisitionStop", true);
+            std::vector<Transport::Stream*> streams;
+            {
+                std::lock_guard<std::mutex> lock(m_streamsMutex);
+                for (const auto& stream : m_streams)
+                    streams.push_back(stream.get());
+            }
+            for (Transport::Stream* stream : streams)
+                stream->Stop(Transport::StopReason::Ended);
+            StopDispatchers();
+            if (m_nodeMap != nullptr)
+                SetNode("TLParamsLocked", 0, true);
+            m_streaming = false;
+            if (!deviceGone)
+                Log(OSTREL_LOG_LEVEL_DEBUG, kCategory, "Camera " + m_info.serialNumber + " ended acquisition");
+        }
+
+        bool CameraCore::IsStreaming() const
+        {
+            return m_streaming && !m_removed;
+        }
+
+        unsigned int CameraCore::ActiveStreamCount() const
+        {
+            std::lock_guard<std::mutex> lock(m_streamsMutex);
+            unsigned int active = 0;
+            for (const auto& stream : m_streams)
+                active += stream->IsGrabbing() ? 1 : 0;
+            return active;
+        }
+
+        unsigned int CameraCore::StreamCount() const
+        {
+            std::lock_guard<std::mutex> lock(m_streamsMutex);
+            return static_cast<unsigned int>(m_streams.size());
+        }
+
+        BufferOwnership CameraCore::Ownership() const
+        {
+            std::lock_guard<std::mutex> lock(m_lifecycle);
+            return m_ownership;
+        }
+
+        void CameraCore::SetOwnership(BufferOwnership mode)
+        {
+            std::lock_guard<std::mutex> lock(m_lifecycle);
+            if (mode != OSTREL_BUFFER_OWNERSHIP_SYSTEM && mode != OSTREL_BUFFER_OWNERSHIP_USER)
+                OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER, ("SetBufferOwnership: no buffer ownership " + std::to_string(int(mode))).c_str());
+            if (m_streaming)
+                OSTREL_THROW(OSTREL_ERR_BUSY, "SetBufferOwnership: the ownership cannot change during acquisition");
+            m_ownership = mode;
+        }
+
+        void CameraCore::SetUserBuffers(void* block, uint64_t totalSize)
+        {
+            std::lock_guard<std::mutex> lock(m_lifecycle);
+            if (block == nullptr || totalSize == 0)
+                OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER, "SetUserBuffers: give a block of memory and its size in bytes");
+            if (m_streaming)
+                OSTREL_THROW(OSTREL_ERR_BUSY, "SetUserBuffers: the buffers cannot change during acquisition");
+            m_userBlock = block;
+            m_userBlockSize = totalSize;
+            m_userBuffers.clear();
+            m_userBufferSize = 0;
+            m_userBuffersDivided = 0;
+        }
+
+        void CameraCore::SetUserBuffers(void** buffers, uint64_t count, uint64_t size)
+        {
+            std::lock_guard<std::mutex> lock(m_lifecycle);
+            if (buffers == nullptr || count == 0 || size == 0)
+                OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER, "SetUserBuffers: give the buffers, their number and their size in bytes");
+            if (count > Transport::Stream::kMaxBufferCount)
+                OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER,
+                             ("SetUserBuffers: at most " + std::to_string(Transport::Stream::kMaxBufferCount) + " buffers").c_str());
+            for (uint64_t i = 0; i < count; ++i)
+                if (buffers[i] == nullptr)
+                    OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER, ("SetUserBuffers: buffer " + std::to_string(i) + " is a null pointer").c_str());
+            if (m_streaming)
+                OSTREL_THROW(OSTREL_ERR_BUSY, "SetUserBuffers: the buffers cannot change during acquisition");
+            m_userBuffers.assign(buffers, buffers + count);
+            m_userBufferSize = size;
+            m_userBlock = nullptr;
+            m_userBlockSize = 0;
+            m_userBuffersDivided = 0;
+        }
+
+        uint64_t CameraCore::UserBufferCount() const
+        {
+            std::lock_guard<std::mutex> lock(m_lifecycle);
+            return m_userBlock != nullptr ? m_userBuffersDivided : m_userBuffers.size();
+        }
+
+        uint64_t CameraCore::UserBufferSize() const
+        {
+            std::lock_guard<std::mutex> lock(m_lifecycle);
+            if (m_userBlock != nullptr)
+                return m_userBuffersDivided != 0 ? m_userBlockSize / m_userBuffersDivided : 0;
+            return m_userBufferSize;
+        }
+
+        uint64_t CameraCore::UserBufferTotalSize() const
+        {
+            std::lock_guard<std::mutex> lock(m_lifecycle);
+            return m_userBlock != nullptr ? m_userBlockSize : m_userBufferSize * m_userBuffers.size();
+        }
+
+        ImagePtr CameraCore::GetNextImage(uint64_t timeoutMs, uint64_t streamIndex)
+        {
+            Transport::Stream& stream = StreamAt(streamIndex, "GetNextImage");
+            const std::shared_ptr<Transport::BufferPool> pool = stream.Pool();
+            if (!pool)
+            {
+                CheckUsable("GetNextImage");
+                OSTREL_THROW(OSTREL_ERR_NOT_AVAILABLE,
+                             ("GetNextImage: camera " + m_info.serialNumber + " is not acquiring; call BeginAcquisition() first").c_str());
+            }
+            if (m_handlers->Has(kImageHandler, streamIndex) || m_handlers->Has(kImageListHandler, streamIndex))
+                OSTREL_THROW(OSTREL_ERR_BUSY,
+                             ("GetNextImage: the images of stream " + std::to_string(streamIndex) +
+                              " go to the image event handlers registered for it; unregister them to take images here")
+                                 .c_str());
+            Transport::TakenFrame frame;
+            switch (pool->WaitForFrame(timeoutMs, frame))
+            {
+            case Transport::BufferPool::Wait::Frame:
+                return LendFrame(pool, frame, streamIndex);
+            case Transport::BufferPool::Wait::Timeout:
+                OSTREL_THROW(OSTREL_ERR_TIMEOUT,
+                             ("GetNextImage: no image from camera " + m_info.serialNumber + " within " + std::to_string(timeoutMs) + " ms").c_str());
+            case Transport::BufferPool::Wait::Stopped:
+                break;
+            }
+            if (pool->Reason() == Transport::StopReason::DeviceLost)
+                OSTREL_THROW(OSTREL_ERR_INVALID_CAMERA, ("GetNextImage: camera " + m_info.serialNumber + " was removed").c_str());
+            OSTREL_THROW(OSTREL_ERR_ABORT,
+                         ("GetNextImage: acquisition of camera " + m_info.serialNumber + " was ended (EndAcquisition or DeInit) while waiting")
+                             .c_str());
+        }
+
+        ImageList CameraCore::GetNextImageSync(uint64_t timeoutMs)
+        {
+            // One image of every stream that acquires, all within the one timeout.
+            const auto start = std::chrono::steady_clock::now();
+            ImageList images;
+            const unsigned int streams = StreamCount();
+            for (unsigned int i = 0; i < streams; ++i)
+            {
+                if (!StreamAt(i, "GetNextImageSync").Pool())
+                    continue;
+                uint64_t remaining = timeoutMs;
+                if (timeoutMs != EVENT_TIMEOUT_INFINITE)
+                {
+                    const uint64_t spent = uint64_t(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+                    remaining = spent >= timeoutMs ? 0 : timeoutMs - spent;
+                }
+                images.Add(GetNextImage(remaining, i));
+            }
+            if (images.GetSize() == 0)
+                GetNextImage(timeoutMs, 0); // no stream acquires: reports why
+            return images;
+        }
+
+        unsigned int CameraCore::ImagesInUse() const
+        {
+            return m_lentCount->load();
+        }
+
+        void CameraCore::StartDispatchers()
+        {
+            std::lock_guard<std::mutex> lock(m_dispatchMutex);
+            if (!m_dispatchers.empty())
+                return;
+            std::lock_guard<std::mutex> streamsLock(m_streamsMutex);
+            for (size_t i = 0; i < m_streams.size(); ++i)
+                if (std::shared_ptr<Transport::BufferPool> pool = m_streams[i]->Pool())
+                    m_dispatchers.push_back(std::make_shared<ImageDispatcher>(pool, m_handlers, i));
+        }
+
+        void CameraCore::StopDispatchers()
+        {
+            std::vector<std::shared_ptr<ImageDispatcher> > dispatchers;
+            {
+                std::lock_guard<std::mutex> lock(m_dispatchMutex);
+                dispatchers.swap(m_dispatchers);
+            }
+            for (const auto& dispatcher : dispatchers)
+                dispatcher->Stop();
+        }
+
+        // -----------------------------------------------------------------------------------
+        // Handlers.
+
+        void CameraCore::RegisterHandler(EventHandler& handler)
+        {
+            if (dynamic_cast<IImageEventHandler*>(&handler) != nullptr)
+                m_handlers->Add(handler, kImageHandler, 0);
+            else if (dynamic_cast<IImageListEventHandler*>(&handler) != nullptr)
+                m_handlers->Add(handler, kImageListHandler, 0);
+            else if (dynamic_cast<IDeviceEventHandler*>(&handler) != nullptr)
+                m_handlers->Add(handler, kDeviceEventHandler, 0);
+            else
+                OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER,
+                             "RegisterEventHandler: a camera takes image, image list and device event handlers; register arrival and "
+                             "removal handlers with an interface or the system");
+        }
+
+        void CameraCore::RegisterDeviceEventHandler(DeviceEventHandler& handler, const std::string& eventName)
+        {
+            if (eventName.empty())
+                OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER, "RegisterEventHandler: give the name of a device event, for example \"EventExposureEnd\"");
+            m_handlers->Add(handler, kDeviceEventHandler, 0, eventName);
+        }
+
+        void CameraCore::RegisterImageHandler(ImageEventHandler& handler, uint64_t streamIndex)
+        {
+            StreamAt(streamIndex, "RegisterEventHandler");
+            m_handlers->Add(handler, kImageHandler, streamIndex);
+        }
+
+        void CameraCore::UnregisterHandler(EventHandler& handler)
+        {
+            m_handlers->Remove(handler, "camera");
+        }
+
+        // -----------------------------------------------------------------------------------
+        // The device's side.
+
+        void CameraCore::OnDeviceEvent(uint64_t eventId, const std::string& eventName, const void* payload, size_t payloadSize)
+        {
+            for (const EventInternal::Registry::Entry& entry : m_handlers->Snapshot(kDeviceEventHandler))
+                if (entry.name.empty() || entry.name == eventName)
+                    EventInternal::Delivery::DeviceEvent(entry, eventId, eventName, payload, payloadSize);
+        }
+
+        void CameraCore::OnDeviceLost()
+        {
+            if (m_removed.exchange(true))
+                return;
+            // Waiting consumers wake; frames received before the loss are still handed out.
+            std::vector<Transport::Stream*> streams;
+            {
+                std::lock_guard<std::mutex> lock(m_streamsMutex);
+                for (const auto& stream : m_streams)
+                    streams.push_back(stream.get());
+            }
+            for (Transport::Stream* stream : streams)
+                stream->Stop(Transport::StopReason::DeviceLost);
+            Log(OSTREL_LOG_LEVEL_WARN, kCategory, "Camera " + m_info.serialNumber + " was removed");
+        }
+    } // namespace SystemInternal
+} // namespace Ostrel

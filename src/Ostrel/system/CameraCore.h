@@ -1,0 +1,157 @@
+#ifndef OSTREL_SYSTEM_CAMERACORE_H
+#define OSTREL_SYSTEM_CAMERACORE_H
+
+// The SDK's record of one camera behind a CameraBase: its identity and transport-layer node
+// maps (from the moment the system finds it), its connection and node map (between Init and
+// DeInit), its streams and acquisition, and its event handlers.
+//
+// Locks: m_lifecycle serialises Init, DeInit, BeginAcquisition, EndAcquisition and the buffer
+// settings. GetNextImage takes no lifecycle lock: it waits in the stream's pool, which
+// EndAcquisition, DeInit and the loss of the device stop, waking it. No lock of the camera is
+// held while a handler runs.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CameraBase.h"
+#include "ImageList.h"
+#include "ImagePtr.h"
+#include "OstrelGenApi/INodeMapDyn.h"
+#include "system/EventDelivery.h"
+#include "transport/Producer.h"
+#include "transport/Stream.h"
+#include "transport/tl/DeviceModule.h"
+
+namespace Ostrel
+{
+    namespace SystemInternal
+    {
+        class ImageDispatcher;
+
+        /** The kinds of registrations of a camera's handler registry. */
+        enum CameraHandlerKind
+        {
+            kImageHandler = 1,
+            kImageListHandler = 2,
+            kDeviceEventHandler = 3,
+        };
+
+        class CameraCore : public Transport::IDeviceListener, public Transport::DeviceModule::Source
+        {
+          public:
+            CameraCore(Transport::IProducer& producer, Transport::DeviceInfo info);
+            ~CameraCore() override;
+
+            TransportLayerDevice& TLDevice() { return *m_tlDevice; }
+            TransportLayerStream& TLStream() { return *m_tlStream; }
+            const std::string& DeviceId() const { return m_info.id; }
+            const std::string& SerialNumber() const { return m_info.serialNumber; }
+            const std::string& InterfaceId() const { return m_info.interfaceId; }
+            const Transport::IProducer* Producer() const { return &m_producer; }
+
+            // Lifecycle; BindFeatures of the camera is called with the node map.
+            void Init(CameraBase& camera);
+            void DeInit(CameraBase& camera);
+            /** The camera object is going: everything DeInit does, and the handlers end. */
+            void Shutdown();
+            bool IsInitialized() const;
+            bool IsValid() const;
+
+            GenApi::INodeMap& NodeMap() const;
+            GenApi::INodeMap& TLDeviceNodeMap() const;
+            GenApi::INodeMap& TLStreamNodeMap(uint64_t streamIndex) const;
+            GenApi::EAccessMode AccessMode() const;
+            void ReadPort(uint64_t address, void* buffer, size_t size);
+            void WritePort(uint64_t address, const void* buffer, size_t size);
+            std::string GuiXml() const;
+
+            // Acquisition.
+            void BeginAcquisition();
+            void EndAcquisition();
+            bool IsStreaming() const;
+            unsigned int ActiveStreamCount() const;
+            unsigned int StreamCount() const;
+            BufferOwnership Ownership() const;
+            void SetOwnership(BufferOwnership mode);
+            void SetUserBuffers(void* block, uint64_t totalSize);
+            void SetUserBuffers(void** buffers, uint64_t count, uint64_t size);
+            uint64_t UserBufferCount() const;
+            uint64_t UserBufferSize() const;
+            uint64_t UserBufferTotalSize() const;
+            ImagePtr GetNextImage(uint64_t timeoutMs, uint64_t streamIndex);
+            ImageList GetNextImageSync(uint64_t timeoutMs);
+            unsigned int ImagesInUse() const;
+
+            // Handlers.
+            void RegisterHandler(EventHandler& handler);
+            void RegisterDeviceEventHandler(DeviceEventHandler& handler, const std::string& eventName);
+            void RegisterImageHandler(ImageEventHandler& handler, uint64_t streamIndex);
+            void UnregisterHandler(EventHandler& handler);
+
+            // The system's side.
+            /** The device is gone (removed, or found missing by enumeration). */
+            void MarkRemoved();
+            /** The system was released. */
+            void MarkSystemReleased();
+            bool IsRemoved() const { return m_removed.load(); }
+
+            // Transport::IDeviceListener
+            void OnDeviceEvent(uint64_t eventId, const std::string& eventName, const void* payload, size_t payloadSize) override;
+            void OnDeviceLost() override;
+
+            // Transport::DeviceModule::Source
+            Transport::DeviceInfo Info() const override;
+            DeviceAccessStatusEnum AccessStatus() const override;
+            std::vector<std::string> StreamIds() const override;
+
+          private:
+            void CheckUsable(const char* operation) const;
+            void CheckInitialized(const char* operation) const;
+            Transport::Stream& StreamAt(uint64_t index, const char* operation) const;
+            void EndAcquisitionLocked(bool deviceGone); // with m_lifecycle held
+            void DeInitLocked(CameraBase* camera);      // with m_lifecycle held
+            void SetNode(const char* name, int64_t value, bool ignoreErrors);
+            void ExecuteNode(const char* name, bool ignoreErrors);
+            void StartDispatchers();
+            void StopDispatchers();
+            ImagePtr LendImage(const std::shared_ptr<Transport::BufferPool>& pool, const Transport::TakenFrame& frame,
+                               uint64_t streamIndex) const;
+
+            Transport::IProducer& m_producer;
+            const Transport::DeviceInfo m_info;
+            std::shared_ptr<std::atomic<unsigned int> > m_lentCount;
+            std::shared_ptr<EventInternal::Registry> m_handlers;
+
+            mutable std::mutex m_streamsMutex; // guards the vector; streams live as long as the core
+            std::vector<std::unique_ptr<Transport::Stream> > m_streams;
+            std::unique_ptr<Transport::DeviceModule> m_deviceModule;
+            std::unique_ptr<TransportLayerDevice> m_tlDevice;
+            std::unique_ptr<TransportLayerStream> m_tlStream;
+
+            mutable std::mutex m_lifecycle;
+            std::unique_ptr<Transport::IDevice> m_device;
+            GenApi::INodeMapDyn* m_nodeMap = nullptr;
+            std::atomic<bool> m_initialized{false};
+            std::atomic<bool> m_streaming{false};
+            std::atomic<bool> m_removed{false};
+            std::atomic<bool> m_systemReleased{false};
+
+            BufferOwnership m_ownership = OSTREL_BUFFER_OWNERSHIP_SYSTEM;
+            void* m_userBlock = nullptr;
+            uint64_t m_userBlockSize = 0;
+            std::vector<void*> m_userBuffers;
+            uint64_t m_userBufferSize = 0;
+            uint64_t m_userBuffersDivided = 0; // buffers the block was divided into
+
+            std::mutex m_dispatchMutex;
+            std::vector<std::shared_ptr<ImageDispatcher> > m_dispatchers;
+        };
+    } // namespace SystemInternal
+} // namespace Ostrel
+
+#endif

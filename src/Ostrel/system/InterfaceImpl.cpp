@@ -1,0 +1,145 @@
+#include "system/InterfaceImpl.h"
+
+#include "ArrivalRemovalEventHandlers.h"
+#include "system/SystemCore.h"
+
+namespace Ostrel
+{
+    IInterface::IInterface(TransportLayerInterface& tlInterface) : TLInterface(tlInterface) {}
+
+    IInterface::~IInterface() = default;
+
+    namespace SystemInternal
+    {
+        InterfaceImpl::InterfaceImpl(std::weak_ptr<SystemCore> system, Transport::IProducer& producer, Transport::InterfaceInfo info)
+            : InterfaceParts(*this, info.displayName),
+              IInterface(features),
+              m_system(std::move(system)),
+              m_producer(producer),
+              m_info(std::move(info)),
+              m_handlers(new EventInternal::Registry)
+        {
+        }
+
+        InterfaceImpl::~InterfaceImpl() = default;
+
+        std::shared_ptr<SystemCore> InterfaceImpl::System(const char* operation) const
+        {
+            std::shared_ptr<SystemCore> system = m_system.lock();
+            if (!system || m_gone)
+                OSTREL_THROW(OSTREL_ERR_INVALID_HANDLE,
+                             (std::string(operation) + ": the interface '" + m_info.id + "' is gone or its system was released").c_str());
+            return system;
+        }
+
+        void InterfaceImpl::SetDevices(std::vector<Transport::DeviceInfo> devices)
+        {
+            std::lock_guard<std::mutex> lock(m_devicesMutex);
+            m_devices = std::move(devices);
+        }
+
+        void InterfaceImpl::MarkGone()
+        {
+            m_gone = true;
+            SetDevices({});
+        }
+
+        CameraList InterfaceImpl::GetCameras(bool updateCameras) const
+        {
+            InterfaceImpl& self = const_cast<InterfaceImpl&>(*this);
+            CameraList list;
+            for (const CameraPtr& camera : System("GetCameras")->CamerasOf(self, updateCameras))
+                list.Add(camera);
+            return list;
+        }
+
+        bool InterfaceImpl::UpdateCameras()
+        {
+            return System("UpdateCameras")->UpdateCamerasOf(*this);
+        }
+
+        GenApi::INodeMap& InterfaceImpl::GetTLNodeMap()
+        {
+            return module.NodeMap();
+        }
+
+        void InterfaceImpl::RegisterEventHandler(EventHandler& evtHandlerToRegister)
+        {
+            System("RegisterEventHandler");
+            const bool arrival = dynamic_cast<IDeviceArrivalEventHandler*>(&evtHandlerToRegister) != nullptr;
+            const bool removal = dynamic_cast<IDeviceRemovalEventHandler*>(&evtHandlerToRegister) != nullptr;
+            if (!arrival && !removal)
+                OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER,
+                             "RegisterEventHandler: an interface takes camera arrival and removal handlers; register image and device "
+                             "event handlers with a camera, interface handlers with the system");
+            if (arrival)
+                m_handlers->Add(evtHandlerToRegister, kDeviceArrival);
+            if (removal)
+                m_handlers->Add(evtHandlerToRegister, kDeviceRemoval);
+        }
+
+        void InterfaceImpl::UnregisterEventHandler(EventHandler& evtHandlerToUnregister)
+        {
+            m_handlers->Remove(evtHandlerToUnregister, "interface");
+        }
+
+        bool InterfaceImpl::IsCameraInUse()
+        {
+            std::shared_ptr<SystemCore> system = m_system.lock();
+            return system && !m_gone && system->IsCameraInUse(*this);
+        }
+
+        void InterfaceImpl::SendActionCommand(unsigned int, unsigned int, unsigned int, unsigned long long, bool, unsigned int* pResultSize,
+                                              ActionCommandResult[])
+        {
+            System("SendActionCommand");
+            // Action commands reach GigE Vision devices only; no other interface has one to answer.
+            if (pResultSize != nullptr)
+                *pResultSize = 0;
+        }
+
+        bool InterfaceImpl::IsValid()
+        {
+            return !m_gone && !m_system.expired();
+        }
+
+        Transport::InterfaceInfo InterfaceImpl::Info() const
+        {
+            return m_info;
+        }
+
+        std::vector<Transport::DeviceInfo> InterfaceImpl::Devices() const
+        {
+            std::lock_guard<std::mutex> lock(m_devicesMutex);
+            return m_devices;
+        }
+
+        DeviceAccessStatusEnum InterfaceImpl::AccessStatus(const std::string& deviceId) const
+        {
+            std::shared_ptr<SystemCore> system = m_system.lock();
+            return system ? system->AccessStatusOf(m_producer, deviceId) : DeviceAccessStatus_Unknown;
+        }
+
+        void InterfaceImpl::UpdateDevices()
+        {
+            UpdateCameras();
+        }
+
+        bool InterfaceImpl::SimulatesArrivalRemoval() const
+        {
+            return m_producer.SimulatesArrivalRemoval();
+        }
+
+        void InterfaceImpl::SimulateArrival()
+        {
+            System("SimulatedCameraArrival");
+            m_producer.SimulateArrival(m_info.id);
+        }
+
+        void InterfaceImpl::SimulateRemoval(const std::string& deviceId)
+        {
+            System("SimulatedCameraRemoval");
+            m_producer.SimulateRemoval(deviceId);
+        }
+    } // namespace SystemInternal
+} // namespace Ostrel

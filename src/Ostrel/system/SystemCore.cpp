@@ -1,0 +1,443 @@
+#include "system/SystemCore.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+
+#include "ArrivalRemovalEventHandlers.h"
+#include "OstrelVersion.h"
+#include "system/CameraCore.h"
+#include "system/InterfaceImpl.h"
+#include "system/Logging.h"
+#include "transport/sim/SimProducer.h"
+
+namespace Ostrel
+{
+    namespace SystemInternal
+    {
+        namespace
+        {
+            const char* const kCategory = "Ostrel.System";
+
+            std::string LibraryPath()
+            {
+                Dl_info info;
+                if (dladdr(reinterpret_cast<void*>(&LibraryPath), &info) != 0 && info.dli_fname != nullptr)
+                    return info.dli_fname;
+                return std::string();
+            }
+
+            template <class Ptr>
+            bool Referenced(const Ptr& object)
+            {
+                return object.use_count() > 1;
+            }
+        } // namespace
+
+        /** Tells the system which producer found a change. */
+        class SystemCore::ProducerListener : public Transport::IProducerListener
+        {
+          public:
+            ProducerListener(std::weak_ptr<SystemCore> system, Transport::IProducer& producer) : m_system(std::move(system)), m_producer(producer) {}
+            void OnDeviceArrival(const std::string& interfaceId, const std::string&) override { Changed(interfaceId); }
+            void OnDeviceRemoval(const std::string& interfaceId, const std::string&) override { Changed(interfaceId); }
+
+          private:
+            void Changed(const std::string& interfaceId)
+            {
+                if (std::shared_ptr<SystemCore> system = m_system.lock())
+                    system->OnDeviceChange(m_producer, interfaceId);
+            }
+            std::weak_ptr<SystemCore> m_system;
+            Transport::IProducer& m_producer;
+        };
+
+        std::shared_ptr<SystemCore> SystemCore::Create()
+        {
+            std::vector<std::unique_ptr<Transport::IProducer> > producers;
+            const int simulated = Transport::SimProducer::CountFromEnvironment();
+            if (simulated >= 0)
+                producers.emplace_back(new Transport::SimProducer(unsigned(simulated)));
+            return Create(std::move(producers));
+        }
+
+        std::shared_ptr<SystemCore> SystemCore::Create(std::vector<std::unique_ptr<Transport::IProducer> > producers)
+        {
+            std::shared_ptr<SystemCore> core(new SystemCore(std::move(producers)));
+            core->Start();
+            return core;
+        }
+
+        SystemCore::SystemCore(std::vector<std::unique_ptr<Transport::IProducer> > producers) : m_producers(std::move(producers))
+        {
+            m_module.reset(new Transport::SystemModule(*this));
+            m_tlSystem.reset(new TransportLayerSystem(&m_module->NodeMap()));
+        }
+
+        void SystemCore::Start()
+        {
+            for (const auto& producer : m_producers)
+            {
+                m_listeners.emplace_back(new ProducerListener(shared_from_this(), *producer));
+                producer->SetListener(m_listeners.back().get());
+            }
+            UpdateCameras(true);
+            Log(OSTREL_LOG_LEVEL_INFO, kCategory, "System created with " + std::to_string(m_cameras.size()) + " camera(s)");
+        }
+
+        SystemCore::~SystemCore()
+        {
+            for (const auto& producer : m_producers)
+                producer->SetListener(nullptr);
+            m_events.Stop();
+            std::vector<CameraEntry> cameras;
+            std::vector<std::shared_ptr<InterfaceImpl> > interfaces;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                cameras.swap(m_cameras);
+                interfaces.swap(m_interfaces);
+            }
+            cameras.clear();
+            interfaces.clear();
+            m_tlSystem.reset();
+            m_module.reset();
+        }
+
+        void SystemCore::CheckNotReleased(const char* operation) const
+        {
+            if (m_released)
+                OSTREL_THROW(OSTREL_ERR_NOT_INITIALIZED,
+                             (std::string(operation) + ": the system was released; call System::GetInstance() for a new one").c_str());
+        }
+
+        // -----------------------------------------------------------------------------------
+        // Interfaces.
+
+        std::shared_ptr<InterfaceImpl> SystemCore::FindInterface(const Transport::IProducer& producer, const std::string& id) const
+        {
+            for (const auto& iface : m_interfaces)
+                if (&iface->Producer() == &producer && iface->Identity().id == id)
+                    return iface;
+            return nullptr;
+        }
+
+        void SystemCore::UpdateInterfaceList()
+        {
+            // Producers are asked without the lock: enumeration may take long.
+            std::vector<std::pair<Transport::IProducer*, Transport::InterfaceInfo> > found;
+            for (const auto& producer : m_producers)
+                for (const Transport::InterfaceInfo& info : producer->Interfaces())
+                    found.emplace_back(producer.get(), info);
+
+            std::vector<InterfacePtr> arrived, removed;
+            std::vector<std::shared_ptr<InterfaceImpl> > dropped;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_released)
+                    return;
+                std::vector<std::shared_ptr<InterfaceImpl> > kept;
+                for (const auto& entry : found)
+                {
+                    std::shared_ptr<InterfaceImpl> iface = FindInterface(*entry.first, entry.second.id);
+                    if (!iface)
+                    {
+                        iface = std::make_shared<InterfaceImpl>(shared_from_this(), *entry.first, entry.second);
+                        arrived.emplace_back(iface);
+                    }
+                    kept.push_back(iface);
+                }
+                for (const auto& iface : m_interfaces)
+                    if (std::find(kept.begin(), kept.end(), iface) == kept.end())
+                    {
+                        iface->MarkGone();
+                        removed.emplace_back(iface);
+                        dropped.push_back(iface);
+                    }
+                m_interfaces.swap(kept);
+            }
+            const auto arrivals = m_handlers.Snapshot(kInterfaceArrival);
+            const auto removals = m_handlers.Snapshot(kInterfaceRemoval);
+            if ((!arrived.empty() && !arrivals.empty()) || (!removed.empty() && !removals.empty()))
+                m_events.Post([arrivals, removals, arrived, removed] {
+                    for (const InterfacePtr& iface : arrived)
+                        for (const auto& entry : arrivals)
+                            EventInternal::Delivery::InterfaceArrival(entry, iface);
+                    for (const InterfacePtr& iface : removed)
+                        for (const auto& entry : removals)
+                            EventInternal::Delivery::InterfaceRemoval(entry, iface);
+                });
+        }
+
+        std::vector<InterfacePtr> SystemCore::GetInterfaces(bool update)
+        {
+            CheckNotReleased("GetInterfaces");
+            if (update)
+                UpdateInterfaceList();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            std::vector<InterfacePtr> interfaces;
+            for (const auto& iface : m_interfaces)
+                interfaces.emplace_back(iface);
+            return interfaces;
+        }
+
+        Transport::ProducerInfo SystemCore::Info() const
+        {
+            Transport::ProducerInfo info;
+            info.id = "Ostrel";
+            info.vendorName = "Ostrel";
+            info.modelName = "Ostrel Transport Layer";
+            info.version = std::to_string(KORDO_OSTREL_VERSION_MAJOR) + "." + std::to_string(KORDO_OSTREL_VERSION_MINOR) + "." +
+                           std::to_string(KORDO_OSTREL_VERSION_TYPE) + "." + std::to_string(KORDO_OSTREL_VERSION_BUILD);
+            info.path = LibraryPath();
+            info.fileName = info.path.substr(info.path.find_last_of('/') + 1);
+            info.displayName = "Ostrel";
+            // One technology when all producers share it, Mixed otherwise.
+            info.type = TLType_Custom;
+            for (size_t i = 0; i < m_producers.size(); ++i)
+            {
+                const TLTypeEnum type = m_producers[i]->Info().type;
+                info.type = i == 0 || type == info.type ? type : TLType_Mixed;
+            }
+            return info;
+        }
+
+        std::vector<Transport::InterfaceInfo> SystemCore::Interfaces() const
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            std::vector<Transport::InterfaceInfo> infos;
+            for (const auto& iface : m_interfaces)
+                infos.push_back(iface->Identity());
+            return infos;
+        }
+
+        void SystemCore::UpdateInterfaces()
+        {
+            CheckNotReleased("InterfaceUpdateList");
+            UpdateInterfaceList();
+        }
+
+        // -----------------------------------------------------------------------------------
+        // Cameras.
+
+        bool SystemCore::UpdateCamerasOf(InterfaceImpl& iface)
+        {
+            const std::vector<Transport::DeviceInfo> devices = iface.Producer().Devices(iface.Identity().id);
+            std::vector<CameraPtr> arrived, removed;
+            std::vector<CameraEntry> dropped;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_released)
+                    return false;
+                for (const Transport::DeviceInfo& device : devices)
+                {
+                    const bool known = std::any_of(m_cameras.begin(), m_cameras.end(), [&](const CameraEntry& e) {
+                        return e.producer == &iface.Producer() && e.core->DeviceId() == device.id;
+                    });
+                    if (known)
+                        continue;
+                    CameraEntry entry;
+                    entry.producer = &iface.Producer();
+                    entry.core = std::make_shared<CameraCore>(iface.Producer(), device);
+                    entry.camera = std::make_shared<Camera>(entry.core);
+                    m_cameras.push_back(entry);
+                    arrived.emplace_back(entry.camera);
+                }
+                auto gone = std::stable_partition(m_cameras.begin(), m_cameras.end(), [&](const CameraEntry& e) {
+                    if (e.producer != &iface.Producer() || e.core->InterfaceId() != iface.Identity().id)
+                        return true;
+                    return std::any_of(devices.begin(), devices.end(), [&](const Transport::DeviceInfo& d) { return d.id == e.core->DeviceId(); });
+                });
+                dropped.assign(gone, m_cameras.end());
+                m_cameras.erase(gone, m_cameras.end());
+                iface.SetDevices(devices);
+            }
+            for (const CameraEntry& entry : dropped)
+            {
+                entry.core->MarkRemoved();
+                removed.emplace_back(entry.camera);
+            }
+            std::shared_ptr<InterfaceImpl> shared;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                shared = FindInterface(iface.Producer(), iface.Identity().id);
+            }
+            if (shared)
+                PostDeviceEvents(shared, arrived, removed);
+            return !arrived.empty() || !removed.empty();
+        }
+
+        void SystemCore::PostDeviceEvents(const std::shared_ptr<InterfaceImpl>& iface, const std::vector<CameraPtr>& arrived,
+                                          const std::vector<CameraPtr>& removed)
+        {
+            // The handlers registered now receive the change, from the event thread.
+            std::vector<EventInternal::Registry::Entry> arrivals = m_handlers.Snapshot(kDeviceArrival);
+            std::vector<EventInternal::Registry::Entry> removals = m_handlers.Snapshot(kDeviceRemoval);
+            for (const auto& entry : iface->Handlers().Snapshot(kDeviceArrival))
+                arrivals.push_back(entry);
+            for (const auto& entry : iface->Handlers().Snapshot(kDeviceRemoval))
+                removals.push_back(entry);
+            for (const CameraPtr& camera : arrived)
+                Log(OSTREL_LOG_LEVEL_NOTICE, kCategory, "Camera " + std::string(camera->GetUniqueID().c_str()) + " arrived");
+            if ((arrived.empty() || arrivals.empty()) && (removed.empty() || removals.empty()))
+                return;
+            m_events.Post([arrivals, removals, arrived, removed] {
+                for (const CameraPtr& camera : arrived)
+                    for (const auto& entry : arrivals)
+                        EventInternal::Delivery::DeviceArrival(entry, camera);
+                for (const CameraPtr& camera : removed)
+                    for (const auto& entry : removals)
+                        EventInternal::Delivery::DeviceRemoval(entry, camera);
+            });
+        }
+
+        void SystemCore::OnDeviceChange(Transport::IProducer& producer, const std::string& interfaceId)
+        {
+            std::shared_ptr<InterfaceImpl> iface;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_released)
+                    return;
+                iface = FindInterface(producer, interfaceId);
+            }
+            if (iface)
+                UpdateCamerasOf(*iface);
+        }
+
+        bool SystemCore::UpdateCameras(bool updateInterfaces)
+        {
+            CheckNotReleased("UpdateCameras");
+            if (updateInterfaces)
+                UpdateInterfaceList();
+            std::vector<std::shared_ptr<InterfaceImpl> > interfaces;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                interfaces = m_interfaces;
+            }
+            bool changed = false;
+            for (const auto& iface : interfaces)
+                changed = UpdateCamerasOf(*iface) || changed;
+            return changed;
+        }
+
+        std::vector<CameraPtr> SystemCore::GetCameras(bool updateInterfaces, bool updateCameras)
+        {
+            CheckNotReleased("GetCameras");
+            if (updateCameras)
+                UpdateCameras(updateInterfaces);
+            else if (updateInterfaces)
+                UpdateInterfaceList();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            std::vector<CameraPtr> cameras;
+            for (const CameraEntry& entry : m_cameras)
+                cameras.emplace_back(entry.camera);
+            return cameras;
+        }
+
+        std::vector<CameraPtr> SystemCore::CamerasOf(InterfaceImpl& iface, bool update)
+        {
+            CheckNotReleased("GetCameras");
+            if (update)
+                UpdateCamerasOf(iface);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            std::vector<CameraPtr> cameras;
+            for (const CameraEntry& entry : m_cameras)
+                if (entry.producer == &iface.Producer() && entry.core->InterfaceId() == iface.Identity().id)
+                    cameras.emplace_back(entry.camera);
+            return cameras;
+        }
+
+        bool SystemCore::IsCameraInUse(const InterfaceImpl& iface) const
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (const CameraEntry& entry : m_cameras)
+                if (entry.producer == &iface.Producer() && entry.core->InterfaceId() == iface.Identity().id && Referenced(entry.camera))
+                    return true;
+            return false;
+        }
+
+        DeviceAccessStatusEnum SystemCore::AccessStatusOf(const Transport::IProducer& producer, const std::string& deviceId) const
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (const CameraEntry& entry : m_cameras)
+                if (entry.producer == &producer && entry.core->DeviceId() == deviceId)
+                    return entry.core->AccessStatus();
+            return DeviceAccessStatus_Unknown;
+        }
+
+        // -----------------------------------------------------------------------------------
+        // Handlers and release.
+
+        void SystemCore::RegisterHandler(EventHandler& handler, bool updateInterfaces)
+        {
+            CheckNotReleased("RegisterEventHandler");
+            if (updateInterfaces)
+                UpdateInterfaceList();
+            const bool interfaceArrival = dynamic_cast<IInterfaceArrivalEventHandler*>(&handler) != nullptr;
+            const bool interfaceRemoval = dynamic_cast<IInterfaceRemovalEventHandler*>(&handler) != nullptr;
+            const bool deviceArrival = dynamic_cast<IDeviceArrivalEventHandler*>(&handler) != nullptr;
+            const bool deviceRemoval = dynamic_cast<IDeviceRemovalEventHandler*>(&handler) != nullptr;
+            if (!interfaceArrival && !interfaceRemoval && !deviceArrival && !deviceRemoval)
+                OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER,
+                             "RegisterEventHandler: the system takes interface and camera arrival and removal handlers; register image "
+                             "and device event handlers with a camera, logging handlers with RegisterLoggingEventHandler");
+            if (interfaceArrival)
+                m_handlers.Add(handler, kInterfaceArrival);
+            if (interfaceRemoval)
+                m_handlers.Add(handler, kInterfaceRemoval);
+            if (deviceArrival)
+                m_handlers.Add(handler, kDeviceArrival);
+            if (deviceRemoval)
+                m_handlers.Add(handler, kDeviceRemoval);
+        }
+
+        void SystemCore::UnregisterHandler(EventHandler& handler)
+        {
+            CheckNotReleased("UnregisterEventHandler");
+            m_handlers.Remove(handler, "system");
+        }
+
+        bool SystemCore::IsInUse() const
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return std::any_of(m_cameras.begin(), m_cameras.end(), [](const CameraEntry& e) { return Referenced(e.camera); }) ||
+                   std::any_of(m_interfaces.begin(), m_interfaces.end(), [](const std::shared_ptr<InterfaceImpl>& i) { return Referenced(i); });
+        }
+
+        void SystemCore::Release()
+        {
+            if (m_released)
+                return;
+            // Events still queued hold handles; they are delivered first.
+            m_events.Drain();
+            std::vector<CameraEntry> cameras;
+            std::vector<std::shared_ptr<InterfaceImpl> > interfaces;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                size_t camerasInUse = 0, interfacesInUse = 0;
+                for (const CameraEntry& entry : m_cameras)
+                    camerasInUse += Referenced(entry.camera) ? 1 : 0;
+                for (const auto& iface : m_interfaces)
+                    interfacesInUse += Referenced(iface) ? 1 : 0;
+                if (camerasInUse != 0 || interfacesInUse != 0)
+                    OSTREL_THROW(OSTREL_ERR_RESOURCE_IN_USE,
+                                 ("ReleaseInstance: " + std::to_string(camerasInUse) + " camera(s) and " + std::to_string(interfacesInUse) +
+                                  " interface(s) are still referenced; clear the camera and interface lists and drop the camera and "
+                                  "interface handles first")
+                                     .c_str());
+                m_released = true;
+                cameras.swap(m_cameras);
+                interfaces.swap(m_interfaces);
+            }
+            for (const CameraEntry& entry : cameras)
+                entry.core->MarkSystemReleased();
+            for (const auto& iface : interfaces)
+                iface->MarkGone();
+            cameras.clear();
+            interfaces.clear();
+            m_handlers.Clear();
+            UnregisterAllLoggingHandlers();
+            m_events.Stop();
+            Log(OSTREL_LOG_LEVEL_INFO, kCategory, "System released");
+        }
+    } // namespace SystemInternal
+} // namespace Ostrel
