@@ -65,6 +65,13 @@ namespace Ostrel
                     return;
                 if (wait == Transport::BufferPool::Wait::Timeout)
                     continue;
+                // The handlers may have been unregistered while the dispatcher waited: the frame
+                // then goes back for GetNextImage.
+                if (!state->handlers->Has(kImageHandler, index) && !state->handlers->Has(kImageListHandler, index))
+                {
+                    state->pool->PutBack(frame);
+                    continue;
+                }
                 ImagePtr image;
                 try
                 {

@@ -1,5 +1,6 @@
 #include "transport/BufferPool.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <new>
@@ -179,7 +180,41 @@ namespace Ostrel
             m_counters->delivered.fetch_add(1);
             frame.buffer = &m_buffers[queued.index];
             frame.info = queued.info;
+            lock.unlock();
+            // A producer waiting for the queue to empty (NewestOnly) may go on.
+            m_producerWake.notify_all();
             return Wait::Frame;
+        }
+
+        void BufferPool::PutBack(const TakenFrame& frame)
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                const size_t index = IndexOf(frame.buffer);
+                if (!m_lent[index])
+                    return;
+                m_lent[index] = false;
+                m_lentCount->fetch_sub(1);
+                m_counters->delivered.fetch_sub(1);
+                if (m_stopped == StopReason::Ended)
+                {
+                    m_counters->dropped.fetch_add(1);
+                    m_input.push_back(index);
+                    return;
+                }
+                // The queue is in the order frames arrived; the frame goes back to its place, unless
+                // NewestOnly already keeps a newer one.
+                if (Mode() == StreamBufferHandlingMode_NewestOnly && !m_output.empty())
+                {
+                    m_counters->dropped.fetch_add(1);
+                    m_input.push_back(index);
+                    return;
+                }
+                auto later = std::find_if(m_output.begin(), m_output.end(),
+                                          [&frame](const Queued& queued) { return queued.info.frameId > frame.info.frameId; });
+                m_output.insert(later, Queued{index, frame.info});
+            }
+            m_consumerWake.notify_one();
         }
 
         StopReason BufferPool::Reason() const

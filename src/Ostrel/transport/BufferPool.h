@@ -104,6 +104,12 @@ namespace Ostrel
              */
             Wait WaitForFrame(uint64_t timeoutMs, TakenFrame& frame);
 
+            /**
+             * Puts a frame taken with WaitForFrame back where it was, not handed out after all
+             * (its taker found nobody to give it to).
+             */
+            void PutBack(const TakenFrame& frame);
+
             /** Why the pool stopped (None while it runs). */
             StopReason Reason() const;
 

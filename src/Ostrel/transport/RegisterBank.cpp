@@ -117,6 +117,14 @@ namespace Ostrel
         {
             if (address < 0 || length < 0)
                 OSTREL_THROW(OSTREL_ERR_INVALID_ADDRESS, (m_name + ": " + what + " at a negative address or length").c_str());
+            // The registers the access covers, all found before any is touched, so that a refused
+            // access changes nothing.
+            struct Part
+            {
+                Register* reg;
+                size_t from, count, offset;
+            };
+            std::vector<Part> parts;
             uint64_t at = static_cast<uint64_t>(address);
             const uint64_t end = at + static_cast<uint64_t>(length);
             while (at < end)
@@ -129,19 +137,23 @@ namespace Ostrel
                          Hex(static_cast<uint64_t>(address)) + ")")
                             .c_str());
                 --it;
-                const uint64_t regStart = it->first;
-                const unsigned regLength = it->second.length;
-                const uint64_t partEnd = std::min<uint64_t>(end, regStart + regLength);
-                visit(it->second, static_cast<size_t>(at - regStart), static_cast<size_t>(partEnd - at),
-                      static_cast<size_t>(at - static_cast<uint64_t>(address)));
+                const uint64_t partEnd = std::min<uint64_t>(end, it->first + it->second.length);
+                parts.push_back(Part{&it->second, static_cast<size_t>(at - it->first), static_cast<size_t>(partEnd - at),
+                                     static_cast<size_t>(at - static_cast<uint64_t>(address))});
                 at = partEnd;
             }
+            for (const Part& part : parts)
+                visit(*part.reg, part.from, part.count, part.offset, true);
+            for (const Part& part : parts)
+                visit(*part.reg, part.from, part.count, part.offset, false);
         }
 
         void RegisterBank::Read(void* pBuffer, int64_t Address, int64_t Length)
         {
             uint8_t* out = static_cast<uint8_t*>(pBuffer);
-            Walk(Address, Length, "read", [out](Register& reg, size_t from, size_t count, size_t outOffset) {
+            Walk(Address, Length, "read", [out](Register& reg, size_t from, size_t count, size_t outOffset, bool checking) {
+                if (checking)
+                    return;
                 std::vector<uint8_t> bytes(reg.length);
                 reg.read(bytes.data());
                 std::memcpy(out + outOffset, bytes.data() + from, count);
@@ -152,11 +164,13 @@ namespace Ostrel
         {
             const uint8_t* in = static_cast<const uint8_t*>(pBuffer);
             const std::string& name = m_name;
-            Walk(Address, Length, "write", [in, &name, Address](Register& reg, size_t from, size_t count, size_t inOffset) {
+            Walk(Address, Length, "write", [in, &name, Address](Register& reg, size_t from, size_t count, size_t inOffset, bool checking) {
                 if (!reg.write)
                     OSTREL_THROW(
                         OSTREL_ERR_ACCESS_DENIED,
                         (name + ": the register at " + Hex(static_cast<uint64_t>(Address) + inOffset - from) + " is read-only").c_str());
+                if (checking)
+                    return;
                 std::vector<uint8_t> bytes(reg.length);
                 if (from != 0 || count != reg.length)
                     reg.read(bytes.data());
