@@ -440,4 +440,50 @@ namespace
         handler.kept = nullptr;
         EXPECT_EQ(camera->GetNumImagesInUse(), 0u);
     }
+    /** Uses its camera from inside the callback, slowly. */
+    class CameraUsingHandler : public ImageEventHandler
+    {
+      public:
+        explicit CameraUsingHandler(CameraPtr camera) : m_camera(std::move(camera)) {}
+        std::atomic<bool> entered{false};
+        std::atomic<bool> done{false};
+
+      protected:
+        void OnImageEvent(ImagePtr) override
+        {
+            entered = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            try
+            {
+                m_camera->GetNodeMap();
+            }
+            catch (const Ostrel::Exception&)
+            {
+            }
+            done = true;
+        }
+
+      private:
+        CameraPtr m_camera;
+    };
+
+    // Ending acquisition waits for the image handler to return; the handler may use the camera
+    // meanwhile without the two waiting for each other.
+    TEST_F(Acquisition, EndAcquisitionDuringACallbackThatUsesTheCamera)
+    {
+        CameraUsingHandler handler(camera);
+        camera->RegisterEventHandler(handler);
+        UseSoftwareTrigger();
+        camera->BeginAcquisition();
+        Execute(Map(), "TriggerSoftware");
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (!handler.entered && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(handler.entered);
+        std::future<void> ending = std::async(std::launch::async, [&] { camera->EndAcquisition(); });
+        ASSERT_EQ(ending.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "EndAcquisition and the handler wait for each other";
+        ending.get();
+        EXPECT_TRUE(handler.done) << "EndAcquisition returned before the running callback";
+        camera->UnregisterEventHandler(handler);
+    }
 } // namespace

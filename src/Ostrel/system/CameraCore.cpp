@@ -158,6 +158,7 @@ namespace Ostrel
 
         void CameraCore::DeInit(CameraBase& camera)
         {
+            JoinDispatchersAfter join{*this};
             std::lock_guard<std::mutex> lock(m_lifecycle);
             DeInitLocked(&camera);
         }
@@ -187,7 +188,7 @@ namespace Ostrel
                 std::lock_guard<std::mutex> lock(m_lifecycle);
                 DeInitLocked(nullptr);
             }
-            StopDispatchers();
+            JoinRetiredDispatchers();
             // The registrations end with the camera.
             m_handlers->Clear();
         }
@@ -282,6 +283,7 @@ namespace Ostrel
 
         void CameraCore::BeginAcquisition()
         {
+            JoinDispatchersAfter join{*this};
             std::lock_guard<std::mutex> lock(m_lifecycle);
             CheckInitialized("BeginAcquisition");
             if (m_streaming)
@@ -351,6 +353,7 @@ namespace Ostrel
 
         void CameraCore::EndAcquisition()
         {
+            JoinDispatchersAfter join{*this};
             std::lock_guard<std::mutex> lock(m_lifecycle);
             if (!m_streaming)
             {
@@ -373,7 +376,7 @@ namespace Ostrel
             }
             for (Transport::Stream* stream : streams)
                 stream->Stop(Transport::StopReason::Ended);
-            StopDispatchers();
+            RetireDispatchers();
             if (m_nodeMap != nullptr)
                 SetNode("TLParamsLocked", 0, true);
             m_streaming = false;
@@ -544,15 +547,26 @@ namespace Ostrel
                     m_dispatchers.push_back(std::make_shared<ImageDispatcher>(pool, m_handlers, i));
         }
 
-        void CameraCore::StopDispatchers()
+        void CameraCore::RetireDispatchers()
         {
-            std::vector<std::shared_ptr<ImageDispatcher> > dispatchers;
+            std::lock_guard<std::mutex> lock(m_dispatchMutex);
+            for (const auto& dispatcher : m_dispatchers)
+            {
+                dispatcher->RequestStop();
+                m_retired.push_back(dispatcher);
+            }
+            m_dispatchers.clear();
+        }
+
+        void CameraCore::JoinRetiredDispatchers()
+        {
+            std::vector<std::shared_ptr<ImageDispatcher> > retired;
             {
                 std::lock_guard<std::mutex> lock(m_dispatchMutex);
-                dispatchers.swap(m_dispatchers);
+                retired.swap(m_retired);
             }
-            for (const auto& dispatcher : dispatchers)
-                dispatcher->Stop();
+            for (const auto& dispatcher : retired)
+                dispatcher->Join();
         }
 
         // -----------------------------------------------------------------------------------

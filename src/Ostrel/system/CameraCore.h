@@ -118,7 +118,21 @@ namespace Ostrel
             void SetNode(const char* name, int64_t value, bool ignoreErrors);
             void ExecuteNode(const char* name, bool ignoreErrors);
             void StartDispatchers();
-            void StopDispatchers();
+            /** With m_lifecycle held: the dispatchers are told to stop and kept for JoinRetiredDispatchers. */
+            void RetireDispatchers();
+            /**
+             * Without m_lifecycle: waits for the retired dispatchers. A handler running on one may
+             * itself be waiting for m_lifecycle (GetNodeMap from OnImageEvent), so the wait must
+             * never happen under it.
+             */
+            void JoinRetiredDispatchers();
+
+            /** Joins the retired dispatchers when a lifecycle operation is done, after its lock. */
+            struct JoinDispatchersAfter
+            {
+                CameraCore& core;
+                ~JoinDispatchersAfter() { core.JoinRetiredDispatchers(); }
+            };
             ImagePtr LendImage(const std::shared_ptr<Transport::BufferPool>& pool, const Transport::TakenFrame& frame,
                                uint64_t streamIndex) const;
 
@@ -150,6 +164,7 @@ namespace Ostrel
 
             std::mutex m_dispatchMutex;
             std::vector<std::shared_ptr<ImageDispatcher> > m_dispatchers;
+            std::vector<std::shared_ptr<ImageDispatcher> > m_retired;
         };
     } // namespace SystemInternal
 } // namespace Ostrel

@@ -31,12 +31,17 @@ namespace Ostrel
 
         ImageDispatcher::~ImageDispatcher()
         {
-            Stop();
+            RequestStop();
+            Join();
         }
 
-        void ImageDispatcher::Stop()
+        void ImageDispatcher::RequestStop()
         {
             m_state->stop = true;
+        }
+
+        void ImageDispatcher::Join()
+        {
             if (!m_thread.joinable())
                 return;
             if (m_thread.get_id() == std::this_thread::get_id())

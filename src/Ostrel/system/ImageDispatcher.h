@@ -28,8 +28,11 @@ namespace Ostrel
             ImageDispatcher& operator=(const ImageDispatcher&) = delete;
             ~ImageDispatcher();
 
-            /** Ends the thread after the delivery running now (at once when called on it). */
-            void Stop();
+            /** Asks the thread to end after the delivery running now; does not wait. */
+            void RequestStop();
+
+            /** Waits for the thread to end (lets it end by itself when called on it). */
+            void Join();
 
           private:
             struct State
