@@ -129,6 +129,20 @@ namespace Ostrel
                 for (const Transport::InterfaceInfo& info : producer->Interfaces())
                     found.emplace_back(producer.get(), info);
 
+            // New interfaces are made without the lock: making one loads its node map, whose
+            // features call back into the system under that node map's lock.
+            std::vector<std::shared_ptr<InterfaceImpl> > made;
+            for (const auto& entry : found)
+            {
+                bool known;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    known = FindInterface(*entry.first, entry.second.id) != nullptr;
+                }
+                if (!known)
+                    made.push_back(std::make_shared<InterfaceImpl>(shared_from_this(), *entry.first, entry.second));
+            }
+
             std::vector<InterfacePtr> arrived, removed;
             std::vector<std::shared_ptr<InterfaceImpl> > dropped;
             {
@@ -141,7 +155,11 @@ namespace Ostrel
                     std::shared_ptr<InterfaceImpl> iface = FindInterface(*entry.first, entry.second.id);
                     if (!iface)
                     {
-                        iface = std::make_shared<InterfaceImpl>(shared_from_this(), *entry.first, entry.second);
+                        for (auto& candidate : made)
+                            if (candidate && &candidate->Producer() == entry.first && candidate->Identity().id == entry.second.id)
+                                iface.swap(candidate);
+                        if (!iface)
+                            continue; // removed by another update since the first look; the next update settles it
                         arrived.emplace_back(iface);
                     }
                     kept.push_back(iface);
