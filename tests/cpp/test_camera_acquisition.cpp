@@ -376,6 +376,7 @@ namespace
         EXPECT_EQ(ExpectOstrelException([&] { camera->BeginAcquisition(); }).GetError(), OSTREL_ERR_RESOURCE_IN_USE);
         image->Release();
         camera->BeginAcquisition();
+        camera->EndAcquisition(); // before the memory goes
     }
 
     TEST_F(UserBuffers, WrongBuffersAreRefused)
