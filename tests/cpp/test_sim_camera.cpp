@@ -25,24 +25,38 @@ namespace
 
         GenApi::INodeMap& Map() { return camera->GetNodeMap(); }
 
-        /** Takes frames until none comes within timeoutMs; returns their frame IDs. */
-        std::vector<uint64_t> Drain(uint64_t timeoutMs)
+        /** Takes `count` frames, waiting generously for each; returns their frame IDs. */
+        std::vector<uint64_t> Take(size_t count)
         {
             std::vector<uint64_t> ids;
-            for (;;)
+            for (size_t i = 0; i < count; ++i)
             {
-                try
-                {
-                    ImagePtr image = camera->GetNextImage(timeoutMs);
-                    ids.push_back(image->GetFrameID());
-                    image->Release();
-                }
-                catch (const Ostrel::Exception& e)
-                {
-                    EXPECT_EQ(e.GetError(), OSTREL_ERR_TIMEOUT) << e.what();
-                    return ids;
-                }
+                ImagePtr image = camera->GetNextImage(10000);
+                ids.push_back(image->GetFrameID());
+                image->Release();
             }
+            return ids;
+        }
+
+        /** Whether no frame comes within a short while. */
+        bool NoMoreFrames()
+        {
+            try
+            {
+                camera->GetNextImage(200);
+                return false;
+            }
+            catch (const Ostrel::Exception& e)
+            {
+                EXPECT_EQ(e.GetError(), OSTREL_ERR_TIMEOUT) << e.what();
+                return true;
+            }
+        }
+
+        void SmallFrames()
+        {
+            SetInt(Map(), "Width", 64);
+            SetInt(Map(), "Height", 8);
         }
     };
 
@@ -168,20 +182,20 @@ namespace
     TEST_P(AcquisitionMode, MakesItsNumberOfFrames)
     {
         InitFirst();
-        SetInt(Map(), "Width", 64);
-        SetInt(Map(), "Height", 8);
+        SmallFrames();
         SetEnum(Map(), "AcquisitionMode", GetParam().mode);
         SetInt(Map(), "AcquisitionFrameCount", GetParam().frameCount);
-        camera->BeginAcquisition();
-        const std::vector<uint64_t> ids = Drain(300);
         std::vector<uint64_t> expected(GetParam().expected);
         std::iota(expected.begin(), expected.end(), 0);
-        EXPECT_EQ(ids, expected);
+        camera->BeginAcquisition();
+        EXPECT_EQ(Take(expected.size()), expected);
+        EXPECT_TRUE(NoMoreFrames());
         EXPECT_TRUE(camera->IsStreaming());
         camera->EndAcquisition();
         // The next acquisition counts again from frame 0.
         camera->BeginAcquisition();
-        EXPECT_EQ(Drain(300), expected);
+        EXPECT_EQ(Take(expected.size()), expected);
+        EXPECT_TRUE(NoMoreFrames());
         camera->EndAcquisition();
     }
 
@@ -195,6 +209,7 @@ namespace
     TEST_F(SimCamera, SoftwareTriggerMakesOneFramePerExecution)
     {
         InitFirst();
+        SmallFrames();
         SetEnum(Map(), "TriggerSelector", "FrameStart");
         auto& trigger = dynamic_cast<GenApi::ICommand&>(*Map().GetNode("TriggerSoftware"));
         EXPECT_FALSE(GenApi::IsAvailable(trigger.GetAccessMode())) << "TriggerSoftware needs TriggerMode On";
@@ -202,16 +217,18 @@ namespace
         SetEnum(Map(), "TriggerSource", "Software");
         EXPECT_TRUE(GenApi::IsWritable(trigger.GetAccessMode()));
         camera->BeginAcquisition();
-        EXPECT_EQ(Drain(200).size(), 0u) << "no frame before the trigger";
+        EXPECT_TRUE(NoMoreFrames()) << "no frame before the trigger";
         for (int i = 0; i < 3; ++i)
             trigger.Execute();
-        EXPECT_EQ(Drain(300), (std::vector<uint64_t>{0, 1, 2}));
+        EXPECT_EQ(Take(3), (std::vector<uint64_t>{0, 1, 2}));
+        EXPECT_TRUE(NoMoreFrames());
         camera->EndAcquisition();
     }
 
     TEST_F(SimCamera, AcquisitionStartTriggerHoldsBackTheAcquisition)
     {
         InitFirst();
+        SmallFrames();
         SetEnum(Map(), "AcquisitionMode", "MultiFrame");
         SetInt(Map(), "AcquisitionFrameCount", 2);
         SetEnum(Map(), "TriggerSelector", "AcquisitionStart");
@@ -221,20 +238,22 @@ namespace
         EXPECT_EQ(GetEnum(Map(), "TriggerMode"), "Off");
         SetEnum(Map(), "TriggerSelector", "AcquisitionStart");
         camera->BeginAcquisition();
-        EXPECT_EQ(Drain(200).size(), 0u);
+        EXPECT_TRUE(NoMoreFrames());
         Execute(Map(), "TriggerSoftware");
-        EXPECT_EQ(Drain(300), (std::vector<uint64_t>{0, 1}));
+        EXPECT_EQ(Take(2), (std::vector<uint64_t>{0, 1}));
+        EXPECT_TRUE(NoMoreFrames());
         camera->EndAcquisition();
     }
 
     TEST_F(SimCamera, LineTriggerWaitsForASignalThatNeverComes)
     {
         InitFirst();
+        SmallFrames();
         SetEnum(Map(), "TriggerMode", "On");
         SetEnum(Map(), "TriggerSource", "Line0");
         EXPECT_FALSE(GenApi::IsAvailable(Map().GetNode("TriggerSoftware")->GetAccessMode()));
         camera->BeginAcquisition();
-        EXPECT_EQ(Drain(200).size(), 0u);
+        EXPECT_TRUE(NoMoreFrames());
         camera->EndAcquisition();
     }
 
