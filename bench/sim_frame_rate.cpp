@@ -44,8 +44,8 @@ namespace
         for (const Transport::SimPixelFormat* f = Transport::SimPixelFormatsBegin(); f != Transport::SimPixelFormatsEnd(); ++f)
             if (std::strcmp(f->name, format) == 0)
                 setup.format = f;
-        setup.width = width;
-        setup.height = height;
+        setup.region.width = width;
+        setup.region.height = height;
         setup.sensorWidth = 2048;
         setup.sensorHeight = 1536;
         setup.increment = increment;

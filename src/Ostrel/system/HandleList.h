@@ -49,11 +49,7 @@ namespace Ostrel
             Handle At(unsigned int index, const char* what) const
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                if (index >= m_items.size())
-                    OSTREL_THROW(OSTREL_ERR_INVALID_INDEX,
-                                 ("Index " + std::to_string(index) + " is past the end of the " + what + " list of " +
-                                  std::to_string(m_items.size()))
-                                     .c_str());
+                CheckIndex(index, what);
                 return m_items[index];
             }
 
@@ -89,11 +85,7 @@ namespace Ostrel
             {
                 Handle removed;
                 std::lock_guard<std::mutex> lock(m_mutex);
-                if (index >= m_items.size())
-                    OSTREL_THROW(OSTREL_ERR_INVALID_INDEX,
-                                 ("Index " + std::to_string(index) + " is past the end of the " + what + " list of " +
-                                  std::to_string(m_items.size()))
-                                     .c_str());
+                CheckIndex(index, what);
                 removed = m_items[index];
                 m_items.erase(m_items.begin() + index);
             }
@@ -107,6 +99,15 @@ namespace Ostrel
             }
 
           private:
+            void CheckIndex(unsigned int index, const char* what) const // with m_mutex held
+            {
+                if (index >= m_items.size())
+                    OSTREL_THROW(OSTREL_ERR_INVALID_INDEX,
+                                 ("Index " + std::to_string(index) + " is past the end of the " + what + " list of " +
+                                  std::to_string(m_items.size()))
+                                     .c_str());
+            }
+
             mutable std::mutex m_mutex;
             std::vector<Handle> m_items;
         };

@@ -20,6 +20,7 @@
 #include "OstrelDefs.h"
 #include "OstrelGenApi/IPort.h"
 #include "TransportLayerDefs.h"
+#include "image/LentImage.h"
 
 namespace Ostrel
 {
@@ -61,21 +62,12 @@ namespace Ostrel
             DeviceAccessStatusEnum accessStatus = DeviceAccessStatus_ReadWrite;
         };
 
-        /** What the producer knows of a frame it wrote into a buffer. */
-        struct FrameInfo
-        {
-            size_t width = 0;
-            size_t height = 0;
-            size_t offsetX = 0;
-            size_t offsetY = 0;
-            size_t paddingX = 0;
-            PixelFormatEnums pixelFormat = UNKNOWN_PIXELFORMAT;
-            uint64_t pfncFormat = 0;
-            uint64_t frameId = 0;
-            uint64_t timestamp = 0; // device clock, nanoseconds
-            size_t filledSize = 0;  // bytes of the buffer the frame occupies
-            bool incomplete = false;
-        };
+        /**
+         * What the producer knows of a frame it wrote into a buffer: the description an image
+         * lent the buffer takes over as it is (the producer fills the format, size, offsets,
+         * frame ID, device timestamp, bytes filled and completeness; the SDK the rest).
+         */
+        typedef ImageInternal::LentImageInfo FrameInfo;
 
         /** A buffer a stream fills: memory of the SDK's pool, lent to the producer. */
         struct StreamBuffer

@@ -196,9 +196,9 @@ namespace Ostrel
             RefuseWhileAcquiring(feature);
             if (value != 1 && value != 2 && value != 4)
                 Refuse(feature, "the camera bins 1, 2 or 4 pixels, not " + std::to_string(value));
-            uint32_t& binning = horizontal ? m_settings.binningHorizontal : m_settings.binningVertical;
-            uint32_t& size = horizontal ? m_settings.width : m_settings.height;
-            uint32_t& offset = horizontal ? m_settings.offsetX : m_settings.offsetY;
+            uint32_t& binning = horizontal ? m_settings.region.binningHorizontal : m_settings.region.binningVertical;
+            uint32_t& size = horizontal ? m_settings.region.width : m_settings.region.height;
+            uint32_t& offset = horizontal ? m_settings.region.offsetX : m_settings.region.offsetY;
             const int64_t sensor = horizontal ? m_identity.sensorWidth : m_identity.sensorHeight;
             const int64_t minimum = horizontal ? kMinWidth : kMinHeight;
             const int64_t increment = horizontal ? kWidthInc : kHeightInc;
@@ -225,43 +225,43 @@ namespace Ostrel
             };
             r.AddInteger(R::SensorWidth, 4, [this] { return int64_t(m_identity.sensorWidth); });
             r.AddInteger(R::SensorHeight, 4, [this] { return int64_t(m_identity.sensorHeight); });
-            r.AddInteger(R::Width, 4, locked([&s] { return s.width; }), [this, &s](int64_t v) {
+            r.AddInteger(R::Width, 4, locked([&s] { return s.region.width; }), [this, &s](int64_t v) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 RefuseWhileAcquiring("Width");
-                CheckRange("Width", v, kMinWidth, m_identity.sensorWidth / s.binningHorizontal - s.offsetX);
+                CheckRange("Width", v, kMinWidth, m_identity.sensorWidth / s.region.binningHorizontal - s.region.offsetX);
                 if (v % kWidthInc != 0)
                     Refuse("Width", "must be a multiple of " + std::to_string(kWidthInc));
-                s.width = uint32_t(v);
+                s.region.width = uint32_t(v);
             });
-            r.AddInteger(R::Height, 4, locked([&s] { return s.height; }), [this, &s](int64_t v) {
+            r.AddInteger(R::Height, 4, locked([&s] { return s.region.height; }), [this, &s](int64_t v) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 RefuseWhileAcquiring("Height");
-                CheckRange("Height", v, kMinHeight, m_identity.sensorHeight / s.binningVertical - s.offsetY);
+                CheckRange("Height", v, kMinHeight, m_identity.sensorHeight / s.region.binningVertical - s.region.offsetY);
                 if (v % kHeightInc != 0)
                     Refuse("Height", "must be a multiple of " + std::to_string(kHeightInc));
-                s.height = uint32_t(v);
+                s.region.height = uint32_t(v);
             });
-            r.AddInteger(R::OffsetX, 4, locked([&s] { return s.offsetX; }), [this, &s](int64_t v) {
+            r.AddInteger(R::OffsetX, 4, locked([&s] { return s.region.offsetX; }), [this, &s](int64_t v) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 RefuseWhileAcquiring("OffsetX");
-                CheckRange("OffsetX", v, 0, m_identity.sensorWidth / s.binningHorizontal - s.width);
+                CheckRange("OffsetX", v, 0, m_identity.sensorWidth / s.region.binningHorizontal - s.region.width);
                 if (v % kWidthInc != 0)
                     Refuse("OffsetX", "must be a multiple of " + std::to_string(kWidthInc));
-                s.offsetX = uint32_t(v);
+                s.region.offsetX = uint32_t(v);
             });
-            r.AddInteger(R::OffsetY, 4, locked([&s] { return s.offsetY; }), [this, &s](int64_t v) {
+            r.AddInteger(R::OffsetY, 4, locked([&s] { return s.region.offsetY; }), [this, &s](int64_t v) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 RefuseWhileAcquiring("OffsetY");
-                CheckRange("OffsetY", v, 0, m_identity.sensorHeight / s.binningVertical - s.height);
+                CheckRange("OffsetY", v, 0, m_identity.sensorHeight / s.region.binningVertical - s.region.height);
                 if (v % kHeightInc != 0)
                     Refuse("OffsetY", "must be a multiple of " + std::to_string(kHeightInc));
-                s.offsetY = uint32_t(v);
+                s.region.offsetY = uint32_t(v);
             });
-            r.AddInteger(R::BinningHorizontal, 4, locked([&s] { return s.binningHorizontal; }), [this](int64_t v) {
+            r.AddInteger(R::BinningHorizontal, 4, locked([&s] { return s.region.binningHorizontal; }), [this](int64_t v) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 SetBinning(true, v);
             });
-            r.AddInteger(R::BinningVertical, 4, locked([&s] { return s.binningVertical; }), [this](int64_t v) {
+            r.AddInteger(R::BinningVertical, 4, locked([&s] { return s.region.binningVertical; }), [this](int64_t v) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 SetBinning(false, v);
             });
@@ -431,7 +431,7 @@ namespace Ostrel
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             const SimPixelFormat* format = FindSimPixelFormat(m_settings.pixelFormat);
-            return format == nullptr ? 0 : SimFrameBytes(*format, m_settings.width, m_settings.height);
+            return format == nullptr ? 0 : SimFrameBytes(*format, m_settings.region.width, m_settings.region.height);
         }
 
         // ---------------------------------------------------------------------------------------
@@ -568,12 +568,7 @@ namespace Ostrel
                 const SimSettings& a = m_acquisitionSettings;
                 SimFrameSetup setup;
                 setup.format = FindSimPixelFormat(a.pixelFormat);
-                setup.width = a.width;
-                setup.height = a.height;
-                setup.offsetX = a.offsetX;
-                setup.offsetY = a.offsetY;
-                setup.binningHorizontal = a.binningHorizontal;
-                setup.binningVertical = a.binningVertical;
+                setup.region = a.region;
                 setup.sensorWidth = m_identity.sensorWidth;
                 setup.sensorHeight = m_identity.sensorHeight;
                 setup.increment = m_settings.testPattern == 1;
@@ -582,20 +577,20 @@ namespace Ostrel
                 setup.lighting.gamma = m_settings.gamma;
                 setup.lighting.blackLevelPercent = m_settings.blackLevel / 100.0;
                 FrameInfo info;
-                info.width = a.width;
-                info.height = a.height;
-                info.offsetX = a.offsetX;
-                info.offsetY = a.offsetY;
+                info.width = a.region.width;
+                info.height = a.region.height;
+                info.offsetX = a.region.offsetX;
+                info.offsetY = a.region.offsetY;
                 info.pixelFormat = setup.format->format;
-                info.pfncFormat = setup.format->pfnc;
+                info.tlPixelFormat = setup.format->pfnc;
                 info.frameId = m_nextFrameId;
                 info.timestamp = DeviceClock();
                 CountFrame();
                 lock.unlock();
 
                 generator.Prepare(setup);
-                info.filledSize = generator.Fill(buffer->data, buffer->size, info.frameId);
-                info.incomplete = info.filledSize < generator.FrameBytes();
+                info.validPayloadSize = generator.Fill(buffer->data, buffer->size, info.frameId);
+                info.incomplete = info.validPayloadSize < generator.FrameBytes();
                 sink->Deliver(buffer, info);
                 lock.lock();
             }

@@ -49,15 +49,13 @@ namespace Ostrel
 
         void SimFrameGenerator::Prepare(const SimFrameSetup& setup)
         {
-            const bool same = m_prepared && setup.format == m_setup.format && setup.width == m_setup.width &&
-                              setup.height == m_setup.height && setup.offsetX == m_setup.offsetX && setup.offsetY == m_setup.offsetY &&
-                              setup.binningHorizontal == m_setup.binningHorizontal && setup.binningVertical == m_setup.binningVertical &&
+            const bool same = m_prepared && setup.format == m_setup.format && setup.region == m_setup.region &&
                               setup.increment == m_setup.increment && (setup.increment || setup.lighting == m_setup.lighting);
             if (same)
                 return;
             m_setup = setup;
-            m_frameBytes = SimFrameBytes(*setup.format, setup.width, setup.height);
-            m_rowBytes = setup.height == 0 ? 0 : m_frameBytes / setup.height;
+            m_frameBytes = SimFrameBytes(*setup.format, setup.region.width, setup.region.height);
+            m_rowBytes = setup.region.height == 0 ? 0 : m_frameBytes / setup.region.height;
             m_lines.clear();
             m_scene.clear();
             if (setup.increment)
@@ -71,7 +69,7 @@ namespace Ostrel
         {
             const SimPixelFormat& format = *m_setup.format;
             const size_t period = size_t(1) << format.bits;
-            const size_t width = m_setup.width;
+            const size_t width = m_setup.region.width;
             switch (format.layout)
             {
             case SimLayout::Bits8:
@@ -139,17 +137,17 @@ namespace Ostrel
             }
 
             // The scene in sensor coordinates: soft blobs over a gentle left-to-right ramp.
-            const size_t width = m_setup.width, height = m_setup.height;
+            const size_t width = m_setup.region.width, height = m_setup.region.height;
             const double sensorWidth = std::max<uint32_t>(m_setup.sensorWidth, 1);
             std::vector<double> columnWave(width), columnRamp(width), rowWave(height);
             for (size_t x = 0; x < width; ++x)
             {
-                const double xs = double((x + m_setup.offsetX) * m_setup.binningHorizontal);
+                const double xs = double((x + m_setup.region.offsetX) * m_setup.region.binningHorizontal);
                 columnWave[x] = std::sin(xs * 2 * kPi / 512.0);
                 columnRamp[x] = xs / sensorWidth - 0.5;
             }
             for (size_t y = 0; y < height; ++y)
-                rowWave[y] = std::cos(double((y + m_setup.offsetY) * m_setup.binningVertical) * 2 * kPi / 384.0);
+                rowWave[y] = std::cos(double((y + m_setup.region.offsetY) * m_setup.region.binningVertical) * 2 * kPi / 384.0);
 
             std::vector<uint16_t> row(width);
             std::vector<uint8_t> packedRow(m_rowBytes + 8);
@@ -200,8 +198,8 @@ namespace Ostrel
         {
             const SimPixelFormat& format = *m_setup.format;
             const size_t period = size_t(1) << format.bits;
-            const size_t width = m_setup.width;
-            const uint64_t ox = m_setup.offsetX, oy = m_setup.offsetY;
+            const size_t width = m_setup.region.width;
+            const uint64_t ox = m_setup.region.offsetX, oy = m_setup.region.offsetY;
             for (size_t y = 0; y < rows; ++y)
             {
                 uint8_t* out = dst + y * m_rowBytes;
@@ -267,7 +265,7 @@ namespace Ostrel
                 std::memcpy(dst, m_scene.data(), bytes);
                 return bytes;
             }
-            const size_t rows = std::min<size_t>(m_setup.height, capacity / m_rowBytes);
+            const size_t rows = std::min<size_t>(m_setup.region.height, capacity / m_rowBytes);
             return FillIncrementRows(dst, rows, frameId);
         }
     } // namespace Transport

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "transport/sim/SimPixelFormats.h"
+#include "transport/sim/SimSettings.h"
 
 namespace Ostrel
 {
@@ -44,12 +45,7 @@ namespace Ostrel
         struct SimFrameSetup
         {
             const SimPixelFormat* format = nullptr;
-            uint32_t width = 0;
-            uint32_t height = 0;
-            uint32_t offsetX = 0;
-            uint32_t offsetY = 0;
-            uint32_t binningHorizontal = 1;
-            uint32_t binningVertical = 1;
+            SimRegion region;
             uint32_t sensorWidth = 0;
             uint32_t sensorHeight = 0;
             bool increment = false;

@@ -23,7 +23,8 @@ namespace Ostrel
             uint32_t source = 0; // 0 Software, 1 Line0
         };
 
-        struct SimSettings
+        /** The part of the (binned) sensor a frame shows. */
+        struct SimRegion
         {
             uint32_t width = 0;
             uint32_t height = 0;
@@ -31,6 +32,17 @@ namespace Ostrel
             uint32_t offsetY = 0;
             uint32_t binningHorizontal = 1;
             uint32_t binningVertical = 1;
+
+            bool operator==(const SimRegion& other) const
+            {
+                return width == other.width && height == other.height && offsetX == other.offsetX && offsetY == other.offsetY &&
+                       binningHorizontal == other.binningHorizontal && binningVertical == other.binningVertical;
+            }
+        };
+
+        struct SimSettings
+        {
+            SimRegion region;
             uint32_t pixelFormat = 0x01080001; // Mono8
             uint32_t testPattern = 0;          // 0 Off, 1 Increment
             uint32_t acquisitionMode = 0;      // 0 Continuous, 1 SingleFrame, 2 MultiFrame
@@ -48,8 +60,8 @@ namespace Ostrel
             static SimSettings Factory(uint32_t sensorWidth, uint32_t sensorHeight)
             {
                 SimSettings settings;
-                settings.width = sensorWidth;
-                settings.height = sensorHeight;
+                settings.region.width = sensorWidth;
+                settings.region.height = sensorHeight;
                 return settings;
             }
         };
