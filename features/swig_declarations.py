@@ -8,7 +8,7 @@ SWIG = """\
 // table instead. One typed enumeration class per enumeration type.
 {body}"""
 
-TEMPLATE = "%template(IEnumerationT_{name}) Ostrel::GenApi::IEnumerationT< Ostrel::{name} >;\n"
+TEMPLATE = "%template(IEnumerationT_{name}) Ostrel::GenApi::IEnumerationT< {name} >;\n"
 
 
 def swig_type(feature):

@@ -1,6 +1,11 @@
 #include "PyOstrelSupport.h"
 
+#include <cxxabi.h>
+
 #include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
 
 namespace PyOstrel
 {
@@ -67,6 +72,54 @@ namespace PyOstrel
         }
         PyErr_SetObject(ostrelExceptionClass, text);
         Py_DECREF(text);
+    }
+
+    void RaiseCurrentException(const char* funcName, int line)
+    {
+        Ostrel::Error code = Ostrel::OSTREL_ERR_ERROR;
+        std::string text;
+        try
+        {
+            throw;
+        }
+        catch (const Ostrel::Exception& e)
+        {
+            RaiseOstrelException(e);
+            return;
+        }
+        catch (abi::__forced_unwind&)
+        {
+            throw;
+        }
+        catch (const std::bad_alloc& e)
+        {
+            code = Ostrel::OSTREL_ERR_GENICAM_BAD_ALLOCATION;
+            text = std::string("BadAllocException Out of memory (") + e.what() + ")";
+        }
+        catch (const std::length_error& e)
+        {
+            code = Ostrel::OSTREL_ERR_GENICAM_BAD_ALLOCATION;
+            text = std::string("BadAllocException Out of memory (") + e.what() + ")";
+        }
+        catch (const std::out_of_range& e)
+        {
+            code = Ostrel::OSTREL_ERR_GENICAM_OUT_OF_RANGE;
+            text = e.what();
+        }
+        catch (const std::invalid_argument& e)
+        {
+            code = Ostrel::OSTREL_ERR_INVALID_PARAMETER;
+            text = e.what();
+        }
+        catch (const std::exception& e)
+        {
+            text = std::string("native exception: ") + e.what();
+        }
+        catch (...)
+        {
+            text = "native exception of an unknown type";
+        }
+        RaiseOstrelException(Ostrel::Exception(line, "PyOstrel_wrap", funcName, BuildDate, BuildTime, text.c_str(), code));
     }
 
     bool ToGcString(PyObject* obj, Ostrel::GenICam::gcstring& out)

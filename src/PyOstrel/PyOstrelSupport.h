@@ -20,6 +20,21 @@ namespace PyOstrel
     extern const char* const BuildDate;
     extern const char* const BuildTime;
 
+    /**
+     * Raises the exception being handled (call it inside a catch block) as OstrelException.
+     * An SDK exception keeps its code and texts. A standard exception that escaped the SDK
+     * or the binding gets the SDK code that matches it: an allocation failure (std::bad_alloc,
+     * std::length_error) OSTREL_ERR_GENICAM_BAD_ALLOCATION, a range error
+     * OSTREL_ERR_GENICAM_OUT_OF_RANGE, an invalid argument OSTREL_ERR_INVALID_PARAMETER,
+     * anything else OSTREL_ERR_ERROR; its origin is the wrapper source at the flat function
+     * and line given. Needs the interpreter lock. A thread being cancelled is not stopped
+     * here: that unwinding goes on.
+     *
+     * @param funcName The flat function the exception reached.
+     * @param line     The wrapper's source line.
+     */
+    void RaiseCurrentException(const char* funcName, int line);
+
     /** Creates OstrelException and adds it to the module dictionary; false with a Python error set on failure. */
     bool CreateOstrelException(PyObject* moduleDict);
 
@@ -45,5 +60,19 @@ namespace PyOstrel
     /** A new list of str from a string vector (strict UTF-8 as for single strings). */
     PyObject* FromGcStringVector(const Ostrel::GenICam::gcstring_vector& values);
 } // namespace PyOstrel
+
+/**
+ * An Ostrel::Exception for a failure the binding detects itself. Its origin is the interface
+ * file named (as "SWIG/<InterfaceFile>"), the function, this source line and the module's
+ * build date and time; throw it from code that runs without the interpreter lock, or pass it
+ * to RaiseOstrelException where the lock is held.
+ *
+ * @param InterfaceFile The interface file's name without extension, as a bare word.
+ * @param funcName      The function that detected the failure.
+ * @param code          The Ostrel::Error code.
+ * @param message       What went wrong and, where it helps, what to do instead.
+ */
+#define PYOSTREL_ERROR(InterfaceFile, funcName, code, message) \
+    ::Ostrel::Exception(__LINE__, "SWIG/" #InterfaceFile, (funcName), ::PyOstrel::BuildDate, ::PyOstrel::BuildTime, (message), (code))
 
 #endif

@@ -369,11 +369,11 @@ def test_enumeration_types_follow_the_class_order(generated, loaded):
         if line.startswith("%")
     ]
     assert lines == [
-        "%%template(IEnumerationT_%s) Ostrel::GenApi::IEnumerationT< Ostrel::%s >;" % (name, name)
+        "%%template(IEnumerationT_%s) Ostrel::GenApi::IEnumerationT< %s >;" % (name, name)
         for name in loaded.class_order
     ]
     assert (
-        "%template(IEnumerationT_AcquisitionModeEnums) Ostrel::GenApi::IEnumerationT< Ostrel::AcquisitionModeEnums >;"
+        "%template(IEnumerationT_AcquisitionModeEnums) Ostrel::GenApi::IEnumerationT< AcquisitionModeEnums >;"
         in lines
     )
 

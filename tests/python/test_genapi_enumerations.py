@@ -55,8 +55,8 @@ def test_get_entry_chooses_typed_or_raw(ps, stream):
     assert str(info.value) == (
         "Wrong number or type of arguments for overloaded function 'IEnumerationT_StreamBufferHandlingModeEnum_GetEntry'.\n"
         "  Possible C/C++ prototypes are:\n"
-        "    Ostrel::GenApi::IEnumerationT< Ostrel::StreamBufferHandlingModeEnum >::GetEntry(int64_t const)\n"
-        "    Ostrel::GenApi::IEnumerationT< Ostrel::StreamBufferHandlingModeEnum >::GetEntry(Ostrel::StreamBufferHandlingModeEnum const)\n"
+        "    Ostrel::GenApi::IEnumerationT< StreamBufferHandlingModeEnum >::GetEntry(int64_t const)\n"
+        "    Ostrel::GenApi::IEnumerationT< StreamBufferHandlingModeEnum >::GetEntry(Ostrel::StreamBufferHandlingModeEnum const)\n"
     )
     with pytest.raises(TypeError):
         mode.GetEntry("NewestOnly")
@@ -89,9 +89,9 @@ def test_first_argument_of_another_type(ps, stream):
         ps._PyOstrel.IEnumerationT_StreamBufferHandlingModeEnum___call__(stream.nodemap.GetNode("StreamBufferHandlingMode"))
     assert str(info.value) == (
         "in method 'IEnumerationT_StreamBufferHandlingModeEnum___call__', argument 1 of type "
-        "'Ostrel::GenApi::IEnumerationT< Ostrel::StreamBufferHandlingModeEnum > *'"
+        "'Ostrel::GenApi::IEnumerationT< StreamBufferHandlingModeEnum > *'"
     )
-    with pytest.raises(TypeError, match="argument 1 of type 'Ostrel::GenApi::IEnumerationT< Ostrel::StreamModeEnum > \\*'"):
+    with pytest.raises(TypeError, match="argument 1 of type 'Ostrel::GenApi::IEnumerationT< StreamModeEnum > \\*'"):
         ps._PyOstrel.IEnumerationT_StreamModeEnum___call__(stream.mode)
     # Where the method has defaults the mismatch is the overload error.
     with pytest.raises(TypeError, match="Wrong number or type of arguments"):

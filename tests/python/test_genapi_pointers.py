@@ -65,9 +65,12 @@ def test_pointer_from_a_pointer_is_refused(ps, dev):
     ptr = ps.CIntegerPtr(dev.node("Width"))
     with pytest.raises(TypeError) as info:
         ps.CIntegerPtr(ptr)
-    text = str(info.value)
-    assert "Wrong number or type of arguments for overloaded function 'new_CIntegerPtr'." in text
-    assert "::CPointer()\n" in text and "::CPointer(Ostrel::GenApi::IBase *)\n" in text
+    assert str(info.value) == (
+        "Wrong number or type of arguments for overloaded function 'new_CIntegerPtr'.\n"
+        "  Possible C/C++ prototypes are:\n"
+        "    Ostrel::GenApi::CPointer< IInteger,IBase >::CPointer()\n"
+        "    Ostrel::GenApi::CPointer< IInteger,IBase >::CPointer(Ostrel::GenApi::IBase *)\n"
+    )
     # Retyping goes through the node.
     assert ps.CNodePtr(ptr.__deref__()).GetName() == "Width"
     assert ps.CValuePtr(ptr.GetNode()).ToString() == ptr.ToString()
@@ -145,3 +148,8 @@ def test_pointer_is_not_a_node(ps, dev):
     ptr = ps.CIntegerPtr(dev.node("Width"))
     with pytest.raises(TypeError):
         ps._PyOstrel.INode_GetName(ptr)
+    with pytest.raises(TypeError) as info:
+        ps._PyOstrel.CIntegerPtr_IsValid(dev.node("Width"))
+    assert str(info.value) == (
+        "in method 'CIntegerPtr_IsValid', argument 1 of type 'Ostrel::GenApi::CPointer< IInteger,IBase > const *'"
+    )

@@ -34,8 +34,7 @@ namespace PyOstrel
             return true;
         std::string msg = "count " + std::to_string(count) + " exceeds the " + std::to_string(available) +
                           " bytes of the text";
-        RaiseOstrelException(Ostrel::Exception(__LINE__, "SWIG/GCString", funcName, PyOstrel::BuildDate, PyOstrel::BuildTime,
-                                               msg.c_str(), Ostrel::OSTREL_ERR_GENICAM_OUT_OF_RANGE));
+        RaiseOstrelException(PYOSTREL_ERROR(GCString, funcName, Ostrel::OSTREL_ERR_GENICAM_OUT_OF_RANGE, msg.c_str()));
         return false;
     }
 }

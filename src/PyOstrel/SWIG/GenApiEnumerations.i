@@ -3,6 +3,11 @@
 
 %{
 #include "OstrelGenApi/IEnumerationT.h"
+
+// The typed enumerations are instantiated with the enumeration type written as the Ostrel
+// namespace names it (IEnumerationT< AcquisitionModeEnums >), which is how they read in
+// messages and overload prototypes; the wrapper code that spells them so needs the namespace.
+using namespace Ostrel;
 %}
 
 %include "OstrelGenApi/IEnumerationT.h"

@@ -4,7 +4,14 @@
 
 %{
 #include "OstrelGenApi/Pointer"
+
+// The pointer classes are instantiated with their arguments written as the GenApi namespace
+// names them (CPointer< IInteger,IBase >), which is how they read in messages and overload
+// prototypes; the wrapper code that spells them so needs the namespace.
+using namespace Ostrel::GenApi;
 %}
+
+%include "NodeMapArguments.i"
 
 // On a pointer the link lists are results, not arguments.
 OSTREL_LIST_RESULT(Ostrel::GenApi::node_vector, Ostrel::GenApi::INode, Children)
@@ -20,22 +27,22 @@ OSTREL_LIST_RESULT(Ostrel::GenApi::node_vector, Ostrel::GenApi::INode, LockNodes
 %ignore Ostrel::GenApi::CFloatPtr;
 %include "OstrelGenApi/Pointer"
 
-%template(CBasePtr) Ostrel::GenApi::CPointer< Ostrel::GenApi::IBase, Ostrel::GenApi::IBase >;
-%template(CNodePtr) Ostrel::GenApi::CPointer< Ostrel::GenApi::INode, Ostrel::GenApi::IBase >;
-%template(CValuePtr) Ostrel::GenApi::CPointer< Ostrel::GenApi::IValue, Ostrel::GenApi::IBase >;
-%template(CCategoryPtr) Ostrel::GenApi::CPointer< Ostrel::GenApi::ICategory, Ostrel::GenApi::IBase >;
-%template(CBooleanPtr) Ostrel::GenApi::CPointer< Ostrel::GenApi::IBoolean, Ostrel::GenApi::IBase >;
-%template(CIntegerPtr) Ostrel::GenApi::CPointer< Ostrel::GenApi::IInteger, Ostrel::GenApi::IBase >;
-%template(CStringPtr) Ostrel::GenApi::CPointer< Ostrel::GenApi::IString, Ostrel::GenApi::IBase >;
-%template(CRegisterPtr) Ostrel::GenApi::CPointer< Ostrel::GenApi::IRegister, Ostrel::GenApi::IBase >;
-%template(CEnumerationPtr) Ostrel::GenApi::CPointer< Ostrel::GenApi::IEnumeration, Ostrel::GenApi::IBase >;
-%template(CEnumEntryPtr) Ostrel::GenApi::CPointer< Ostrel::GenApi::IEnumEntry, Ostrel::GenApi::IBase >;
-%template(CSelectorPtr) Ostrel::GenApi::CPointer< Ostrel::GenApi::ISelector, Ostrel::GenApi::IBase >;
-%template(CCommandPtr) Ostrel::GenApi::CPointer< Ostrel::GenApi::ICommand, Ostrel::GenApi::IBase >;
-%template(_SWIG_CFltPtr) Ostrel::GenApi::CPointer< Ostrel::GenApi::IFloat, Ostrel::GenApi::IBase >;
-%template(CNodeMapPtr) Ostrel::GenApi::CPointer< Ostrel::GenApi::INodeMap, Ostrel::GenApi::INodeMap >;
-%template(CNodeMapDynPtr) Ostrel::GenApi::CPointer< Ostrel::GenApi::INodeMapDyn, Ostrel::GenApi::INodeMap >;
-%template(CDeviceInfoPtr) Ostrel::GenApi::CPointer< Ostrel::GenApi::IDeviceInfo, Ostrel::GenApi::INodeMap >;
+%template(CBasePtr) Ostrel::GenApi::CPointer< IBase, IBase >;
+%template(CNodePtr) Ostrel::GenApi::CPointer< INode, IBase >;
+%template(CValuePtr) Ostrel::GenApi::CPointer< IValue, IBase >;
+%template(CCategoryPtr) Ostrel::GenApi::CPointer< ICategory, IBase >;
+%template(CBooleanPtr) Ostrel::GenApi::CPointer< IBoolean, IBase >;
+%template(CIntegerPtr) Ostrel::GenApi::CPointer< IInteger, IBase >;
+%template(CStringPtr) Ostrel::GenApi::CPointer< IString, IBase >;
+%template(CRegisterPtr) Ostrel::GenApi::CPointer< IRegister, IBase >;
+%template(CEnumerationPtr) Ostrel::GenApi::CPointer< IEnumeration, IBase >;
+%template(CEnumEntryPtr) Ostrel::GenApi::CPointer< IEnumEntry, IBase >;
+%template(CSelectorPtr) Ostrel::GenApi::CPointer< ISelector, IBase >;
+%template(CCommandPtr) Ostrel::GenApi::CPointer< ICommand, IBase >;
+%template(_SWIG_CFltPtr) Ostrel::GenApi::CPointer< IFloat, IBase >;
+%template(CNodeMapPtr) Ostrel::GenApi::CPointer< INodeMap, INodeMap >;
+%template(CNodeMapDynPtr) Ostrel::GenApi::CPointer< INodeMapDyn, INodeMap >;
+%template(CDeviceInfoPtr) Ostrel::GenApi::CPointer< IDeviceInfo, INodeMap >;
 
 // The float pointer as the header declares it. Its objects are deleted through the base's
 // virtual destructor, so the class has no destructor of its own.

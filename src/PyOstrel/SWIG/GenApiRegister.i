@@ -21,15 +21,13 @@ namespace PyOstrel
     {
         if (size < 0)
         {
-            throw Ostrel::Exception(__LINE__, "SWIG/GenApiRegister", "Get", PyOstrel::BuildDate, PyOstrel::BuildTime,
-                                    "the number of bytes to read must not be negative",
-                                    Ostrel::OSTREL_ERR_INVALID_PARAMETER);
+            throw PYOSTREL_ERROR(GenApiRegister, "Get", Ostrel::OSTREL_ERR_INVALID_PARAMETER,
+                                 "the number of bytes to read must not be negative");
         }
         if (size > reg.GetLength())
         {
-            throw Ostrel::Exception(__LINE__, "SWIG/GenApiRegister", "Get", PyOstrel::BuildDate, PyOstrel::BuildTime,
-                                    "the number of bytes to read exceeds the register's length",
-                                    Ostrel::OSTREL_ERR_GENICAM_OUT_OF_RANGE);
+            throw PYOSTREL_ERROR(GenApiRegister, "Get", Ostrel::OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                                 "the number of bytes to read exceeds the register's length");
         }
         RegisterBytes buffer;
         try
@@ -38,8 +36,7 @@ namespace PyOstrel
         }
         catch (const std::bad_alloc&)
         {
-            throw Ostrel::Exception(__LINE__, "SWIG/GenApiRegister", "Get", PyOstrel::BuildDate, PyOstrel::BuildTime,
-                                    "not enough memory for the bytes to read", Ostrel::OSTREL_ERR_OUT_OF_MEMORY);
+            throw PYOSTREL_ERROR(GenApiRegister, "Get", Ostrel::OSTREL_ERR_OUT_OF_MEMORY, "not enough memory for the bytes to read");
         }
         reg.Get(buffer.data(), size, verify, ignoreCache);
         return buffer;
@@ -116,7 +113,7 @@ OSTREL_REFUSE_NULL(uint8_t *, pBuffer)
 
 // The pointer's own Get hides the forwarded one, so the raw form is restated beside the
 // sized ones; every form goes through the null check of operator->.
-%extend Ostrel::GenApi::CPointer< Ostrel::GenApi::IRegister, Ostrel::GenApi::IBase > {
+%extend Ostrel::GenApi::CPointer< IRegister, IBase > {
   /**
    * Reads the register into native memory.
    *
