@@ -1,42 +1,53 @@
 #include "NodeCallback.h"
 
+#include <memory>
+
 #include "OstrelException.h"
 #include "PyOstrelSupport.h"
 #include "OstrelGenApi/NodeCallback"
 
 namespace
 {
+    // A registration's reference to the Python object of its callback. It is taken and
+    // dropped with the interpreter lock, from whichever thread the node map lets the
+    // registration go on.
+    class PythonReference
+    {
+      public:
+        explicit PythonReference(PyObject* object) : m_object(object)
+        {
+            PyGILState_STATE state = PyGILState_Ensure();
+            Py_XINCREF(m_object);
+            PyGILState_Release(state);
+        }
+        ~PythonReference()
+        {
+            if (!m_object)
+                return;
+            PyGILState_STATE state = PyGILState_Ensure();
+            Py_DECREF(m_object);
+            PyGILState_Release(state);
+        }
+        PythonReference(const PythonReference&) = delete;
+        PythonReference& operator=(const PythonReference&) = delete;
+
+      private:
+        PyObject* m_object;
+    };
+
     // The callable a registration stores: it calls the object's virtual CallbackFunction, so
-    // a Python override is reached through the director.
+    // a Python override is reached through the director. The node map keeps copies of it for
+    // as long as the registration lives; the last copy to go drops the Python reference.
     struct CallbackForwarder
     {
         NodeCallback* target;
+        std::shared_ptr<PythonReference> keepAlive;
 
         void operator()(Ostrel::GenApi::INode* node) const
         {
             target->CallbackFunction(node);
         }
     };
-
-    // A registration's reference to the Python object, taken and dropped under the
-    // interpreter lock (the two functions run without it).
-    void HoldPythonSelf(NodeCallback& f)
-    {
-        if (!f.pythonSelf)
-            return;
-        PyGILState_STATE state = PyGILState_Ensure();
-        Py_INCREF(f.pythonSelf);
-        PyGILState_Release(state);
-    }
-
-    void DropPythonSelf(NodeCallback& f)
-    {
-        if (!f.pythonSelf)
-            return;
-        PyGILState_STATE state = PyGILState_Ensure();
-        Py_DECREF(f.pythonSelf);
-        PyGILState_Release(state);
-    }
 } // namespace
 
 NodeCallback::NodeCallback() = default;
@@ -62,24 +73,30 @@ intptr_t NodeCallback::GetCallbackAddr()
 
 void RegisterNodeCallback(Ostrel::GenApi::INode* pNode, NodeCallback& f)
 {
-    CallbackForwarder forwarder{&f};
+    CallbackForwarder forwarder{&f, std::make_shared<PythonReference>(f.pythonSelf)};
     f.AddCallbackAddr(Ostrel::GenApi::Register(pNode, forwarder, Ostrel::GenApi::cbPostInsideLock));
-    HoldPythonSelf(f);
 }
 
 void DeregisterNodeCallback(NodeCallback& f)
 {
-    intptr_t callbackAddr = f.GetCallbackAddr();
-    try
+    // The registration's reference to the Python object goes with the registration itself.
+    Ostrel::GenApi::Deregister(f.GetCallbackAddr());
+}
+
+void DestroyNodeCallback(NodeCallback* f)
+{
+    if (!f)
+        return;
+    while (!f->callbackAddrList.empty())
     {
-        Ostrel::GenApi::Deregister(callbackAddr);
+        try
+        {
+            Ostrel::GenApi::Deregister(f->GetCallbackAddr());
+        }
+        catch (const Ostrel::Exception&)
+        {
+            // The node map already let this registration go (it was cleared or destroyed).
+        }
     }
-    catch (...)
-    {
-        // The SDK refuses only a handle that names no live registration (its node map
-        // already dropped it), so the registration's reference goes all the same.
-        DropPythonSelf(f);
-        throw;
-    }
-    DropPythonSelf(f);
+    delete f;
 }

@@ -44,9 +44,10 @@ class NodeCallback
     std::vector<intptr_t> callbackAddrList;
 
     /**
-     * The Python object of this callback (set by the wrapper). Each live registration holds
-     * a reference to it, so dropping it in Python cannot leave the SDK calling a destroyed
-     * object.
+     * The Python object of this callback (set by the wrapper from the director, whichever
+     * form of the object Python passed). Each live registration holds a reference to it,
+     * dropped when the node map lets the registration go (deregistered, node map cleared or
+     * destroyed), so dropping it in Python cannot leave the SDK calling a destroyed object.
      */
     PyObject* pythonSelf = nullptr;
 #endif
@@ -70,5 +71,16 @@ void RegisterNodeCallback(Ostrel::GenApi::INode* pNode, NodeCallback& f);
  * @param f The callback object.
  */
 void DeregisterNodeCallback(NodeCallback& f);
+
+#ifndef SWIG
+/**
+ * Releases every live registration of a node callback, newest first, and destroys it: what
+ * deleting a NodeCallback from Python does, so that a deleted callback is never called.
+ * Registrations the node map already dropped are skipped. Call without the interpreter lock.
+ *
+ * @param f The callback object.
+ */
+void DestroyNodeCallback(NodeCallback* f);
+#endif
 
 #endif

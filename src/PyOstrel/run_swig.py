@@ -8,9 +8,16 @@ build tree, so they are made absolute here.
 SWIG writes into a scratch folder first and an output replaces the previous one only when
 its content differs: a header edit that does not change the wrapper (a comment, say) then
 does not recompile the wrapper, which is by far the slowest file of the build.
+
+One fix is applied to the generated wrapper: the dispatcher of a comparison operator
+(python:maybecall) answers NotImplemented when no form fits, but SWIG leaves the error of the
+failed argument checks pending (an argument-count error, a str that UTF-8 cannot encode), which
+Python then reports as SystemError "returned a result with an exception set". The pending error
+is cleared there, as the single forms already do.
 """
 import filecmp
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -19,6 +26,21 @@ import tempfile
 
 def option_value(args, name):
     return args[args.index(name) + 1]
+
+
+# The end of an operator dispatcher as SWIG writes it: the fail label reached when no overload
+# fits, returning NotImplemented without clearing the error.
+DISPATCH_FAIL = re.compile(r"(\n  \}\n  \nfail:\n)(  Py_INCREF\(Py_NotImplemented\);\n  return Py_NotImplemented;\n)")
+
+
+def clear_dispatch_errors(path):
+    with open(path) as f:
+        text = f.read()
+    text, count = DISPATCH_FAIL.subn(r"\1  PyErr_Clear();\n\2", text)
+    if count == 0:
+        sys.exit("run_swig.py: no operator dispatcher found to fix; has SWIG changed its output?")
+    with open(path, "w") as f:
+        f.write(text)
 
 
 def main():
@@ -41,6 +63,7 @@ def main():
         result = subprocess.run(swig_args)
         if result.returncode != 0:
             return result.returncode
+        clear_dispatch_errors(targets[wrapper])
         for final, fresh in targets.items():
             if not (os.path.exists(final) and filecmp.cmp(final, fresh, shallow=False)):
                 shutil.move(fresh, final)

@@ -110,8 +110,8 @@ def shared_xml_dir():
     return folder
 
 
-def run_python(code, env=None, cwd=None):
+def run_python(code, env=None, cwd=None, timeout=120):
     """Runs code in a fresh interpreter; returns the completed process (text output)."""
     return subprocess.run(
-        [sys.executable, "-c", code], capture_output=True, text=True, env=env, cwd=cwd, timeout=120
+        [sys.executable, "-c", code], capture_output=True, text=True, env=env, cwd=cwd, timeout=timeout
     )

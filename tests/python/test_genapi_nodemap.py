@@ -1,5 +1,9 @@
 """Node maps: lookup, loading from files and text, device information, the memory port
 that gives a standalone node map its registers, feature bags and selector sets."""
+import io
+import zipfile
+
+import numpy
 import pytest
 
 from conftest import BINDING_XML, connected_nodemap
@@ -157,6 +161,23 @@ def test_zip_data_refuses_a_null_buffer(ps):
     nm = ps.NodeMap()
     with pytest.raises(ValueError, match="invalid null reference in method 'NodeMap_LoadXMLFromZIPData', argument 2"):
         nm.LoadXMLFromZIPData(None, 10)
+
+
+@pytest.mark.parametrize("as_buffer", [bytes, bytearray, lambda data: numpy.frombuffer(data, dtype=numpy.uint8)],
+                         ids=["bytes", "bytearray", "ndarray"])
+def test_zip_data_from_a_python_buffer(ps, as_buffer):
+    packed = io.BytesIO()
+    with zipfile.ZipFile(packed, "w", zipfile.ZIP_DEFLATED) as archive:
+        archive.write(BINDING_XML, "nodes.xml")
+    data = as_buffer(packed.getvalue())
+    nm = ps.NodeMap()
+    nm.LoadXMLFromZIPData(data, len(data))
+    assert nm.GetNode("Width") is not None
+    # The size may not reach past the buffer; the node map keeps what it had.
+    with pytest.raises(ps.OstrelException):
+        nm.LoadXMLFromZIPData(data, len(data) + 1)
+    assert ps.OstrelException.errorcode == ps.OSTREL_ERR_INVALID_PARAMETER
+    assert nm.GetNode("Width") is not None
 
 
 def test_feature_bag_round_trip(ps, dev):

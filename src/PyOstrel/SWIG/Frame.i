@@ -32,22 +32,81 @@
 
 // Every wrapper whose SDK work can throw ends here. A Python error raised inside a Python
 // override is already pending and travels on unchanged; an SDK failure sets the class
-// attributes of OstrelException and raises it.
+// attributes of OstrelException and raises it; any other native exception (memory
+// exhausted, a standard-library error) is raised as OstrelException with the matching SDK
+// code instead of ending the process.
 %exception {
   try {
     $action
   } catch (Swig::DirectorException &) {
     SWIG_fail;
-  } catch (const Ostrel::Exception &e) {
-    PyOstrel::RaiseOstrelException(e);
+  } catch (...) {
+    PyOstrel::RaiseCurrentException("$symname", __LINE__);
     SWIG_fail;
   }
 }
-// None as the object of a method would run the SDK operation on a null object: it is
-// refused with the argument error of that object, like any other wrong object.
-%typemap(check) SWIGTYPE *self {
-  if (!$1) {
-    SWIG_exception_fail(SWIG_TypeError, "in method '$symname', argument $argnum of type '$1_type'");
+
+// The object of a method (argument 1, "self"):
+// - An explicit delete_<Class> destroys only what the proxy owns, and then the proxy no
+//   longer reaches the object: it is left pointing at nothing, so later calls get the
+//   argument error that None gets, and a second delete does nothing. Deleting a proxy that
+//   borrows its object (a node, a node map of a camera, a result that refers into another
+//   object) is refused with the argument error: the object belongs to someone else.
+// - Where refuseNull is true, None (or a deleted proxy) as the object of a method would run
+//   the SDK operation on a null object: it is refused with the argument error of that
+//   object, like any other wrong object.
+%{
+SWIGINTERN int PyOstrel_ConvertSelf(PyObject *obj, void **ptr, swig_type_info *ty, int disown, bool refuseNull) {
+  int res = SWIG_ConvertPtr(obj, ptr, ty, 0);
+  if (!SWIG_IsOK(res)) {
+    return res;
+  }
+  if (disown) {
+    if (!*ptr) {
+      return res;
+    }
+    res = SWIG_ConvertPtr(obj, ptr, ty, SWIG_POINTER_RELEASE);
+    return res == SWIG_ERROR_RELEASE_NOT_OWNED ? SWIG_TypeError : res;
+  }
+  return (refuseNull && !*ptr) ? SWIG_TypeError : res;
+}
+%}
+%define OSTREL_SELF_ARGUMENT(refuseNull)
+%typemap(in, noblock=1) SWIGTYPE *self (void *argp = 0, int res = 0) {
+  res = PyOstrel_ConvertSelf($input, &argp, $descriptor, $disown, refuseNull);
+  if (!SWIG_IsOK(res)) {
+    %argument_fail(res, "$type", $symname, $argnum);
+  }
+  $1 = %reinterpret_cast(argp, $ltype);
+}
+%enddef
+OSTREL_SELF_ARGUMENT(true)
+
+// A reference result refers into an object that Python holds (a member of a transport-layer
+// view, the string a gcstring method returns itself as). When it is that very object the
+// caller gets the same Python object back; otherwise the new proxy keeps the object it came
+// from alive, so that it never outlives what it refers into.
+%{
+SWIGINTERN PyObject *PyOstrel_ReferenceResult(PyObject *owner, void *ptr, swig_type_info *ty) {
+  SwigPyObject *ownerThis = owner ? SWIG_Python_GetSwigThis(owner) : 0;
+  if (ownerThis && ownerThis->ptr == ptr && ownerThis->ty == ty) {
+    Py_INCREF(owner);
+    return owner;
+  }
+  PyObject *result = SWIG_NewPointerObj(ptr, ty, 0);
+  if (result && owner && !SwigPyObject_Check(result)) {
+    if (PyObject_SetAttrString(result, "_owner", owner) != 0) {
+      Py_DECREF(result);
+      return NULL;
+    }
+  }
+  return result;
+}
+%}
+%typemap(out, noblock=1) SWIGTYPE & {
+  $result = PyOstrel_ReferenceResult(swig_obj[0], SWIG_as_voidptr($1), $descriptor);
+  if (!$result) {
+    SWIG_fail;
   }
 }
 

@@ -70,5 +70,6 @@ namespace std
 %clear Ostrel::GenApi::node_vector & Parents;
 %clear Ostrel::GenApi::node_vector & LockNodes;
 
-// The GenApi layer ends here; the refusal of a null object stays with it.
-%clear SWIGTYPE *self;
+// The GenApi layer ends here; the refusal of a null object stays with it, the rules of
+// explicit deletes hold for the whole module.
+OSTREL_SELF_ARGUMENT(false)

@@ -4,6 +4,7 @@
 
 %{
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "OstrelGenApi/IDeviceInfo.h"
@@ -14,19 +15,16 @@
 #include "OstrelGenApi/MemoryPort.h"
 %}
 
-// A null port or zip buffer would reach the SDK unchecked.
-OSTREL_REFUSE_NULL(Ostrel::GenApi::IPort *, pPort)
-OSTREL_REFUSE_NULL(void const *, zipData)
-
 // The build number of the engine comes back as the result of GetGenApiVersion; Python has
 // no object to receive a uint16_t.
 %apply uint16_t *OUTPUT { uint16_t & Build };
 
 // A standalone node map keeps the port it is connected to alive: the SDK holds only a
-// pointer to it.
+// pointer to it. One port per port name: connecting again replaces the one kept before, so
+// reconnecting does not pile ports up.
 %pythonappend Ostrel::GenApi::NodeMap::Connect %{
     if val:
-        self.__dict__.setdefault("_connected_ports", []).append(args[0])
+        self.__dict__.setdefault("_connected_ports", {})[args[1] if len(args) > 1 else None] = args[0]
 %}
 
 %include "OstrelGenApi/INodeMap.h"
@@ -35,6 +33,9 @@ OSTREL_REFUSE_NULL(void const *, zipData)
 %include "OstrelGenApi/NodeMap.h"
 
 %clear uint16_t & Build;
+%clear Ostrel::GenApi::IPort *pPort;
+%clear void const *zipData;
+%clear size_t zipSize;
 
 // Feature persistence. The stream functions keep the SDK's names; Python has no stream
 // object to give them, so they are reachable only with streams made by other SDK calls.
@@ -90,9 +91,8 @@ namespace PyOstrel
   PyOstrel::PortBytes Read(int64_t Address, int64_t Length) {
     // A length the block cannot hold is refused before anything is allocated.
     if (Length < 0 || static_cast<uint64_t>(Length) > $self->Content().size()) {
-      throw Ostrel::Exception(__LINE__, "SWIG/GenApiNodeMap", "Read", PyOstrel::BuildDate, PyOstrel::BuildTime,
-                              "the length is negative or larger than the port's memory",
-                              Ostrel::OSTREL_ERR_INVALID_PARAMETER);
+      throw PYOSTREL_ERROR(GenApiNodeMap, "Read", Ostrel::OSTREL_ERR_INVALID_PARAMETER,
+                           "the length is negative or larger than the port's memory");
     }
     PyOstrel::PortBytes bytes;
     bytes.resize(static_cast<size_t>(Length));

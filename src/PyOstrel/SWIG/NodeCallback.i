@@ -58,7 +58,9 @@
 }
 
 // The wrapper tells the object which Python object it is, so that each registration can
-// hold a reference to it.
+// hold a reference to it. That is the director's own object, also when Python passed the
+// bare pointer object (c.this), so that registering and releasing in either form take and
+// drop references on the same object.
 %typemap(in) NodeCallback & f (void *argp = 0, int res = 0) {
   res = SWIG_ConvertPtr($input, &argp, $descriptor, 0);
   if (!SWIG_IsOK(res)) {
@@ -68,12 +70,24 @@
     SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$type'");
   }
   $1 = reinterpret_cast<$ltype>(argp);
-  $1->pythonSelf = $input;
+  {
+    Swig::Director *director = dynamic_cast<Swig::Director *>($1);
+    $1->pythonSelf = director ? director->swig_get_self() : NULL;
+  }
 }
 // The SDK would call a null node without a check.
 OSTREL_REFUSE_NULL(Ostrel::GenApi::INode *, pNode)
 
+// Deleting a callback that is still registered releases its registrations first, so the
+// node map never calls a destroyed object.
+%extend NodeCallback {
+  ~NodeCallback() {
+    DestroyNodeCallback($self);
+  }
+}
+
 %include "NodeCallback.h"
+
 
 %clear NodeCallback & f;
 %clear Ostrel::GenApi::INode * pNode;

@@ -1,0 +1,206 @@
+"""Nothing Python does may crash the process: objects used after an explicit delete, results
+that refer into other objects, callbacks and ports whose Python objects go away, and bad sizes
+and pointers. Each reproduction runs in a child interpreter, so a crash or a hang is one failed
+case instead of a dead test run; each states the clean behaviour it expects."""
+import textwrap
+
+import pytest
+
+from conftest import BINDING_XML, STREAM_XML, run_python
+
+PRELUDE = f"""
+import gc
+import sys
+import PyOstrel as ps
+from PyOstrel import _PyOstrel as flat
+
+def device():
+    nodemap = ps.NodeMap()
+    nodemap.LoadXMLFromFile(ps.gcstring({str(BINDING_XML)!r}))
+    port = ps.MemoryPort(0x100)
+    assert nodemap.Connect(port, "Device")
+    return nodemap, port
+
+def stream_map():
+    nodemap = ps.NodeMap()
+    nodemap.LoadXMLFromFile(ps.gcstring({str(STREAM_XML)!r}))
+    port = ps.MemoryPort(0x1000)
+    assert nodemap.Connect(port, "Device")
+    return nodemap, port
+
+def raises(kind, call, *args):
+    try:
+        call(*args)
+    except kind as error:
+        return error
+    raise AssertionError("%s was not raised" % kind.__name__)
+
+class Recorder(ps.NodeCallback):
+    def __init__(self):
+        super().__init__()
+        self.seen = []
+
+    def CallbackFunction(self, node):
+        self.seen.append(node.GetName())
+
+m, port = device()
+"""
+
+REPRODUCTIONS = {
+    # A comparison that cannot take its operand answers NotImplemented with no error left set.
+    "compare with an unencodable str": """
+        assert (ps.gcstring("x") == "\\ud800") is False
+        assert (ps.gcstring("x") != "\\ud800") is True
+    """,
+    "comparison with a wrong argument count": """
+        g = ps.gcstring("x")
+        assert g.__eq__() is NotImplemented
+        assert g.__eq__(g, g, g) is NotImplemented
+        assert g.__ne__(1, 2, 3) is NotImplemented
+    """,
+    # A result that refers into an object keeps that object (it is the same object here).
+    "gcstring returned by append outlives its temporary": """
+        b = ps.gcstring("abc").append(ps.gcstring("x"))
+        gc.collect()
+        assert b.c_str() == "abcx"
+        g = ps.gcstring("a")
+        assert g.assign(ps.gcstring("bc")) is g
+    """,
+    "transport-layer member outlives its view": """
+        nodemap, _ = stream_map()
+        tl = ps.TransportLayerStream(nodemap)
+        member = tl.StreamID
+        del tl
+        gc.collect()
+        assert member.GetAccessMode() in (ps.RO, ps.RW)
+        member.GetValue()
+    """,
+    # Native allocation failures become OstrelException with the bad-allocation code.
+    "memory port of an impossible size": """
+        for size in (2**63 - 1, 2**63, 2**64 - 1):
+            raises(ps.OstrelException, ps.MemoryPort, size)
+            assert ps.OstrelException.errorcode == ps.OSTREL_ERR_GENICAM_BAD_ALLOCATION
+    """,
+    "enumeration reference of an impossible size": """
+        nodemap, _ = stream_map()
+        tl = ps.TransportLayerStream(nodemap)
+        raises(ps.OstrelException, tl.StreamBufferHandlingMode.SetNumEnums, 2**31 - 1)
+        raises(ps.OstrelException, tl.StreamBufferHandlingMode.SetEnumReference, 2**31 - 1, ps.gcstring("x"))
+    """,
+    # After an explicit delete the proxy reaches nothing; a second delete does nothing.
+    "gcstring deleted twice and used": """
+        g = ps.gcstring("abc")
+        flat.delete_gcstring(g)
+        flat.delete_gcstring(g)
+        assert "argument 1 of type 'Ostrel::GenICam::gcstring const *'" in str(raises(TypeError, g.c_str))
+        del g
+        gc.collect()
+    """,
+    "node map deleted and used": """
+        flat.delete_NodeMap(m)
+        raises(TypeError, m.GetNode, "Width")
+        raises(TypeError, m.GetNumNodes)
+        flat.delete_NodeMap(m)
+    """,
+    "containers and records deleted and used": """
+        cases = [
+            (ps.node_vector(), flat.delete_node_vector, "size"),
+            (ps.value_vector(), flat.delete_value_vector, "size"),
+            (ps.int64_autovector_t(3), flat.delete_int64_autovector_t, "size"),
+            (ps.double_autovector_t(3), flat.delete_double_autovector_t, "size"),
+            (ps.CFeatureBag(), flat.delete_CFeatureBag, "GetFeatureBagHandle"),
+            (ps.CIntegerPtr(m.GetNode("Width")), flat.delete_CIntegerPtr, "IsValid"),
+        ]
+        for obj, delete, method in cases:
+            delete(obj)
+            delete(obj)
+            raises(TypeError, getattr(obj, method))
+        version = ps.Version_t()
+        flat.delete_Version_t(version)
+        raises(TypeError, lambda: version.Major)
+    """,
+    "memory port deleted and read": """
+        p = ps.MemoryPort(16)
+        flat.delete_MemoryPort(p)
+        raises(TypeError, p.Content)
+        raises(TypeError, p.Read, 0, 4)
+    """,
+    "deleting what the proxy does not own is refused": """
+        g = ps.gcstring("abc")
+        g.this.disown()
+        raises(TypeError, flat.delete_gcstring, g)
+        assert g.c_str() == "abc"
+        g.this.acquire()
+    """,
+    "callback deleted while registered": """
+        cb = Recorder()
+        ps.RegisterNodeCallback(m.GetNode("Width"), cb)
+        before = sys.getrefcount(cb)
+        flat.delete_NodeCallback(cb)
+        assert sys.getrefcount(cb) == before - 1
+        ps.CIntegerPtr(m.GetNode("Width")).SetValue(320)
+        assert cb.seen == []
+        raises(ValueError, ps.DeregisterNodeCallback, cb)
+    """,
+    # A registration holds the director's own Python object, whichever form was passed.
+    "callback registered as its bare pointer object": """
+        cb = Recorder()
+        seen = cb.seen
+        ps.RegisterNodeCallback(m.GetNode("Width"), cb.this)
+        del cb
+        gc.collect()
+        ps.CIntegerPtr(m.GetNode("Width")).SetValue(320)
+        assert seen == ["Width"]
+    """,
+    "callback registered and released in different forms": """
+        cb = Recorder()
+        base = sys.getrefcount(cb)
+        ps.RegisterNodeCallback(m.GetNode("Width"), cb)
+        ps.DeregisterNodeCallback(cb.this)
+        ps.RegisterNodeCallback(m.GetNode("Width"), cb.this)
+        ps.DeregisterNodeCallback(cb)
+        assert sys.getrefcount(cb) == base
+        del cb
+        gc.collect()
+        ps.CIntegerPtr(m.GetNode("Width")).SetValue(336)
+    """,
+    # Registrations and keep-alives go with the node map.
+    "callback still registered when its node map is deleted": """
+        cb = Recorder()
+        base = sys.getrefcount(cb)
+        ps.RegisterNodeCallback(m.GetNode("Width"), cb)
+        ps.RegisterNodeCallback(m.GetNode("Height"), cb)
+        flat.delete_NodeMap(m)
+        assert sys.getrefcount(cb) == base
+    """,
+    "connecting the same port again": """
+        for _ in range(100):
+            assert m.Connect(port, "Device")
+            assert m.Connect(port)
+        assert len(m.__dict__["_connected_ports"]) == 2
+        del port
+        gc.collect()
+        ps.CIntegerPtr(m.GetNode("Width")).SetValue(320)
+    """,
+    # Zip data: sizes beyond what lies behind the pointer are refused before the SDK reads.
+    "zip data sizes beyond the object": """
+        for data, size in [
+            (ps.gcstring("zz").this, 2**31 - 1),
+            (m.GetNodeMapHandle(), 2**40),
+            (ps.CFeatureBag().GetFeatureBagHandle(), 64),
+            (b"PK", 3),
+            (bytearray(16), 2**40),
+        ]:
+            raises(ps.OstrelException, m.LoadXMLFromZIPData, data, size)
+            assert ps.OstrelException.errorcode == ps.OSTREL_ERR_INVALID_PARAMETER
+        assert m.GetNumNodes() > 0
+    """,
+}
+
+
+@pytest.mark.parametrize("code", list(REPRODUCTIONS.values()), ids=list(REPRODUCTIONS))
+def test_reproduction_ends_cleanly(code):
+    done = "reproduction ended cleanly"
+    result = run_python(PRELUDE + textwrap.dedent(code) + "\nprint(%r)\n" % done, timeout=60)
+    assert result.returncode == 0, result.stderr[-3000:]
+    assert result.stdout.strip().endswith(done)
