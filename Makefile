@@ -3,6 +3,8 @@
 # make test   set everything up, build, and run the C++ and Python test suites
 # make bench  build, then run every benchmark in bench/ (ratios against peers)
 # make build  build and install the wheel into .venv
+# make asan   the SDK, the module and both test suites under AddressSanitizer and
+#             UndefinedBehaviorSanitizer (own build tree build/asan; not part of make test)
 # make deps   Debian packages and the Python environment only
 # make clean  remove the build trees
 
@@ -16,7 +18,7 @@ PIP     := $(VENV)/bin/pip
 BUILD   := build/wheel
 STAMP   := $(VENV)/.requirements-stamp
 
-.PHONY: all deps build demo test test-cpp test-python bench clean
+.PHONY: all deps build demo test test-cpp test-python bench asan clean
 
 all: build
 
@@ -55,6 +57,31 @@ test-python:
 
 bench: build
 	@for b in bench/*.py; do [ -e "$$b" ] || continue; echo "== $$b"; $(PYTHON) "$$b"; done
+
+# The sanitizer build is configured straight with CMake into build/asan and never installed
+# into .venv: the tests import the module from build/asan/stage. Python itself is not built
+# with the sanitizers, so their runtimes are preloaded; Python's own allocations go through
+# malloc so that the address checks see them, and leak reports (which Python's interpreter
+# state would flood) are left to the C++ tests. Sanitized stack frames are several times
+# larger than plain ones, so the C++ tests that parse descriptions at the engine's nesting
+# limits get a larger stack.
+ASAN_BUILD   := build/asan
+ASAN_RUNTIME  = $$($(CXX) -print-file-name=libasan.so) $$($(CXX) -print-file-name=libubsan.so)
+ASAN_ALLOC   := allocator_may_return_null=1
+ASAN_REPORT  := print_stacktrace=1:halt_on_error=1
+
+asan: deps
+	@echo "asan: SDK, module and tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	    -DOSTREL_SANITIZE=ON -DOSTREL_BUILD_TESTS=ON -DOSTREL_BUILD_PYTHON=ON \
+	    -DPython_EXECUTABLE=$(abspath $(PYTHON)) > /dev/null
+	@ninja -C $(ASAN_BUILD) -j2
+	@cmake --install $(ASAN_BUILD) --prefix $(ASAN_BUILD)/stage > /dev/null
+	@cd $(ASAN_BUILD) && ulimit -s 65536 && ASAN_OPTIONS=detect_leaks=1:$(ASAN_ALLOC) UBSAN_OPTIONS=$(ASAN_REPORT) \
+	    ctest --output-on-failure -j2 --timeout 900
+	@cd tests/python && LD_PRELOAD="$(ASAN_RUNTIME)" PYTHONMALLOC=malloc \
+	    ASAN_OPTIONS=detect_leaks=0:$(ASAN_ALLOC) UBSAN_OPTIONS=$(ASAN_REPORT) \
+	    PYTHONPATH=$(abspath $(ASAN_BUILD)/stage) ../../$(PYTHON) -m pytest -q -p no:cacheprovider
 
 clean:
 	rm -rf build
