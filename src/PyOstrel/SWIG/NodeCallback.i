@@ -6,6 +6,7 @@
 #include <list>
 #include <string>
 
+#include "DirectorErrors.h"
 #include "NodeCallback.h"
 %}
 
@@ -30,30 +31,7 @@
 // caller of the feature write sees is that one.
 %feature("director:except") NodeCallback::CallbackFunction {
   if ($error != NULL) {
-    std::string text = "In method 'CallbackFunction': ";
-    PyObject *type = NULL, *value = NULL, *traceback = NULL;
-    PyErr_Fetch(&type, &value, &traceback);
-    PyErr_NormalizeException(&type, &value, &traceback);
-    if (type) {
-      PyObject *name = PyObject_GetAttrString(type, "__name__");
-      const char *nameText = name ? PyUnicode_AsUTF8(name) : NULL;
-      text += nameText ? nameText : "Exception";
-      Py_XDECREF(name);
-    }
-    if (value) {
-      PyObject *valueText = PyObject_Str(value);
-      const char *valueChars = valueText ? PyUnicode_AsUTF8(valueText) : NULL;
-      if (valueChars) {
-        text += ": ";
-        text += valueChars;
-      }
-      Py_XDECREF(valueText);
-    }
-    PyErr_Clear();
-    Py_XDECREF(type);
-    Py_XDECREF(value);
-    Py_XDECREF(traceback);
-    throw Swig::DirectorMethodException(text.c_str());
+    throw Swig::DirectorMethodException(PyOstrel::TakeDirectorErrorText("CallbackFunction").c_str());
   }
 }
 
