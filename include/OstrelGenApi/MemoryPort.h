@@ -22,7 +22,9 @@ namespace Ostrel
         {
           public:
             /**
-             * Creates a port over size bytes of zeros starting at the address base.
+             * Creates a port over size bytes of zeros starting at the address base. A size
+             * beyond the machine's memory throws Ostrel::Exception
+             * OSTREL_ERR_GENICAM_BAD_ALLOCATION.
              *
              * @param size The number of bytes.
              * @param base The address of the first byte.
@@ -38,6 +40,8 @@ namespace Ostrel
             void Write(const void* pBuffer, int64_t Address, int64_t Length) override;
             /** The content. */
             std::vector<uint8_t> Content() const;
+            /** The number of bytes. */
+            size_t Size() const;
 #endif
 
             /**

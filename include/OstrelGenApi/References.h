@@ -6,6 +6,7 @@
 // holder (the device lacks the feature) reports the access mode NI and refuses every other
 // call with Ostrel::Exception OSTREL_ERR_GENICAM_ACCESS naming the feature.
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "OstrelGenApi/IInteger.h"
 #include "OstrelGenApi/IRegister.h"
 #include "OstrelGenApi/IString.h"
+#include "OstrelGenApi/Lifetime.h"
 
 namespace Ostrel
 {
@@ -59,13 +61,18 @@ namespace Ostrel
 
             /**
              * Binds the holder to a node; a node that does not offer the holder's interface
-             * leaves it unbound.
+             * leaves it unbound. The holder keeps the node object alive, so that after its
+             * node map is gone the holder reports "node map destroyed" instead of reaching a
+             * destroyed node.
              *
              * @param pBase The node, or a null pointer to unbind.
              */
             virtual void SetReference(INode* pBase)
             {
                 m_pRef = dynamic_cast<TTarget*>(pBase);
+#ifndef SWIG
+                m_pKeep = m_pRef ? ShareNode(pBase) : std::shared_ptr<void>();
+#endif
             }
 
             /** True when the holder is bound to a node. */
@@ -148,6 +155,10 @@ namespace Ostrel
             TTarget* m_pRef;
             /** The feature's name for messages. */
             GenICam::gcstring m_Name;
+#ifndef SWIG
+            /** Keeps the bound node object alive while the holder is bound to it. */
+            std::shared_ptr<void> m_pKeep;
+#endif
         };
 
         /** An integer feature member. */
@@ -284,10 +295,17 @@ namespace Ostrel
                 m_MapValid = false;
             }
 
+            /** The most values an enumeration type may map; more is a caller's mistake, not a type. */
+            static const int kMaxEnums = 65536;
+
             virtual void SetEnumReference(int Index, GenICam::gcstring Name)
             {
                 if (Index < 0)
                     OSTREL_THROW(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "SetEnumReference: the index must not be negative");
+                if (Index >= kMaxEnums)
+                    OSTREL_THROW(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                        ("SetEnumReference: the index " + std::to_string(Index) + " is beyond the " + std::to_string(kMaxEnums) +
+                         " values an enumeration type may have").c_str());
                 if (static_cast<size_t>(Index) >= m_Symbolics.size())
                     m_Symbolics.resize(static_cast<size_t>(Index) + 1);
                 m_Symbolics[static_cast<size_t>(Index)] = Name;
@@ -298,6 +316,10 @@ namespace Ostrel
             {
                 if (NumEnums < 0)
                     OSTREL_THROW(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "SetNumEnums: the count must not be negative");
+                if (NumEnums > kMaxEnums)
+                    OSTREL_THROW(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
+                        ("SetNumEnums: " + std::to_string(NumEnums) + " is more than the " + std::to_string(kMaxEnums) +
+                         " values an enumeration type may have").c_str());
                 m_Symbolics.resize(static_cast<size_t>(NumEnums));
                 m_MapValid = false;
             }

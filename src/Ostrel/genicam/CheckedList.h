@@ -7,11 +7,17 @@
 // base class. Their members forward to the pieces here instead, and each list only brings
 // its own name for its error messages.
 
+#include <unistd.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <type_traits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -42,6 +48,20 @@ namespace Ostrel
                 {
                     ThrowBadAlloc();
                 }
+            }
+
+            // A size beyond the machine's memory is refused before anything is allocated: the
+            // allocation would fail anyway or, where the system promises memory it does not
+            // have, end the process when the memory is first touched.
+            inline void CheckAllocationSize(size_t bytes)
+            {
+                static const uint64_t physical = [] {
+                    const long pages = ::sysconf(_SC_PHYS_PAGES);
+                    const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+                    return pages > 0 && pageSize > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) : UINT64_MAX;
+                }();
+                if (bytes > physical)
+                    ThrowBadAlloc();
             }
 
             // How an error message of a list starts: "node_vector::at". A list whose only
@@ -93,6 +113,19 @@ namespace Ostrel
                 }
             }
 
+            // What a list keeps alive of the objects its elements point at: nothing, except for
+            // the lists of nodes (specialised where they are defined), which keep each node
+            // object they were given, so that an element read after its node map is gone is an
+            // orphan that says so, not freed memory.
+            template <class T>
+            struct ElementSharing
+            {
+                static std::shared_ptr<void> Share(const T&)
+                {
+                    return std::shared_ptr<void>();
+                }
+            };
+
             // The private part of a list class: its elements and the checked operations on
             // them. The public class's Impl derives from this with the list's name.
             template <class T>
@@ -106,6 +139,26 @@ namespace Ostrel
                 }
 
                 std::vector<T> items;
+                // The objects kept alive for the elements (ElementSharing), one per object
+                // ever given, until the list is cleared or destroyed.
+                std::unordered_map<const void*, std::shared_ptr<void>> held;
+
+                void Hold(const T& value)
+                {
+                    if constexpr (std::is_pointer_v<T>)
+                    {
+                        if (value == nullptr || held.count(value) != 0)
+                            return;
+                        if (std::shared_ptr<void> keep = ElementSharing<T>::Share(value))
+                            Allocating([&] { held.emplace(value, std::move(keep)); });
+                    }
+                }
+
+                void Clear()
+                {
+                    items.clear();
+                    held.clear();
+                }
 
                 T* First()
                 {
@@ -155,11 +208,13 @@ namespace Ostrel
 
                 void Assign(size_t n, const T& value)
                 {
+                    Hold(value);
                     Allocating([&] { items.assign(n, value); });
                 }
 
                 void Resize(size_t n, const T& value)
                 {
+                    Hold(value);
                     Allocating([&] { items.resize(n, value); });
                 }
 
@@ -170,6 +225,7 @@ namespace Ostrel
 
                 void PushBack(const T& value)
                 {
+                    Hold(value);
                     Allocating([&] { items.push_back(value); });
                 }
 
@@ -203,6 +259,7 @@ namespace Ostrel
                 void InsertAt(size_t index, const T& value)
                 {
                     CheckInsertIndex(index, items.size(), m_name, "insert");
+                    Hold(value);
                     Allocating([&] { items.insert(items.begin() + static_cast<std::ptrdiff_t>(index), value); });
                 }
 
@@ -238,12 +295,14 @@ namespace Ostrel
     C::C(C&& other) : m_pImpl(new Impl)                                                        \
     {                                                                                          \
         m_pImpl->items.swap(other.m_pImpl->items);                                             \
+        m_pImpl->held.swap(other.m_pImpl->held);                                               \
     }                                                                                          \
     C& C::operator=(const C& other)                                                            \
     {                                                                                          \
         if (this != &other)                                                                    \
         {                                                                                      \
             m_pImpl->items = other.m_pImpl->items;                                             \
+            m_pImpl->held = other.m_pImpl->held;                                               \
         }                                                                                      \
         return *this;                                                                          \
     }                                                                                          \
@@ -266,7 +325,7 @@ namespace Ostrel
     }                                                                                          \
     void C::clear()                                                                            \
     {                                                                                          \
-        m_pImpl->items.clear();                                                                \
+        m_pImpl->Clear();                                                                      \
     }                                                                                          \
     void C::reserve(size_t n)                                                                  \
     {                                                                                          \
