@@ -236,8 +236,24 @@ namespace Ostrel
             void SetNodeHandle(std::shared_ptr<NodeImpl> pNodeHandle);
 
 #ifndef SWIG
-            /** The implementation; throws Ostrel::Exception when the handle is unbound. */
+            /**
+             * The implementation; throws Ostrel::Exception when the handle is unbound, or
+             * when its node map is gone ("node map destroyed").
+             */
             NodeImpl& Impl() const;
+
+            /**
+             * A reference that keeps this node object alive, also after its node map is
+             * destroyed, cleared or loaded again; the object is orphaned then, and every call
+             * on it throws "node map destroyed". Empty for a handle no node map owns.
+             */
+            std::shared_ptr<Node> Share() const
+            {
+                return m_self.lock();
+            }
+
+            /** Called by the node map that owns this object with the ownership it keeps. */
+            void SetOwner(const std::shared_ptr<Node>& self);
 #endif
 
           protected:
@@ -245,6 +261,13 @@ namespace Ostrel
             std::shared_ptr<NodeImpl> m_pImpl;
             /** The node map set with SetNodeMap, if any. */
             INodeMap* m_pNodeMap;
+#ifndef SWIG
+
+          private:
+            std::weak_ptr<Node> m_self;
+            bool m_registered = false;
+            const void* m_pValueInterface = nullptr;
+#endif
         };
 
         /** A node with a value. */

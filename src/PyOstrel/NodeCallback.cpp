@@ -8,40 +8,13 @@
 
 namespace
 {
-    // A registration's reference to the Python object of its callback. It is taken and
-    // dropped with the interpreter lock, from whichever thread the node map lets the
-    // registration go on.
-    class PythonReference
-    {
-      public:
-        explicit PythonReference(PyObject* object) : m_object(object)
-        {
-            PyGILState_STATE state = PyGILState_Ensure();
-            Py_XINCREF(m_object);
-            PyGILState_Release(state);
-        }
-        ~PythonReference()
-        {
-            if (!m_object)
-                return;
-            PyGILState_STATE state = PyGILState_Ensure();
-            Py_DECREF(m_object);
-            PyGILState_Release(state);
-        }
-        PythonReference(const PythonReference&) = delete;
-        PythonReference& operator=(const PythonReference&) = delete;
-
-      private:
-        PyObject* m_object;
-    };
-
     // The callable a registration stores: it calls the object's virtual CallbackFunction, so
     // a Python override is reached through the director. The node map keeps copies of it for
     // as long as the registration lives; the last copy to go drops the Python reference.
     struct CallbackForwarder
     {
         NodeCallback* target;
-        std::shared_ptr<PythonReference> keepAlive;
+        std::shared_ptr<void> keepAlive;
 
         void operator()(Ostrel::GenApi::INode* node) const
         {
@@ -73,7 +46,7 @@ intptr_t NodeCallback::GetCallbackAddr()
 
 void RegisterNodeCallback(Ostrel::GenApi::INode* pNode, NodeCallback& f)
 {
-    CallbackForwarder forwarder{&f, std::make_shared<PythonReference>(f.pythonSelf)};
+    CallbackForwarder forwarder{&f, PyOstrel::HoldPythonObject(f.pythonSelf)};
     f.AddCallbackAddr(Ostrel::GenApi::Register(pNode, forwarder, Ostrel::GenApi::cbPostInsideLock));
 }
 

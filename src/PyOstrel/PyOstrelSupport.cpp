@@ -122,6 +122,61 @@ namespace PyOstrel
         RaiseOstrelException(Ostrel::Exception(line, "PyOstrel_wrap", funcName, BuildDate, BuildTime, text.c_str(), code));
     }
 
+    namespace
+    {
+        class PythonReference
+        {
+          public:
+            explicit PythonReference(PyObject* object) : m_object(object)
+            {
+                PyGILState_STATE state = PyGILState_Ensure();
+                Py_XINCREF(m_object);
+                PyGILState_Release(state);
+            }
+            ~PythonReference()
+            {
+                if (!m_object)
+                    return;
+                PyGILState_STATE state = PyGILState_Ensure();
+                Py_DECREF(m_object);
+                PyGILState_Release(state);
+            }
+            PythonReference(const PythonReference&) = delete;
+            PythonReference& operator=(const PythonReference&) = delete;
+
+          private:
+            PyObject* m_object;
+        };
+
+        const char* const keptName = "PyOstrel.kept";
+
+        void ReleaseKept(PyObject* capsule)
+        {
+            delete static_cast<std::shared_ptr<void>*>(PyCapsule_GetPointer(capsule, keptName));
+        }
+    } // namespace
+
+    std::shared_ptr<void> HoldPythonObject(PyObject* object)
+    {
+        return std::make_shared<PythonReference>(object);
+    }
+
+    bool KeepInPythonObject(PyObject* object, std::shared_ptr<void> keep)
+    {
+        if (!keep || _PyObject_GetDictPtr(object) == nullptr)
+            return true;
+        auto* held = new std::shared_ptr<void>(std::move(keep));
+        PyObject* capsule = PyCapsule_New(held, keptName, ReleaseKept);
+        if (!capsule)
+        {
+            delete held;
+            return false;
+        }
+        const int failed = PyObject_SetAttrString(object, "_kept", capsule);
+        Py_DECREF(capsule);
+        return failed == 0;
+    }
+
     bool ToGcString(PyObject* obj, Ostrel::GenICam::gcstring& out)
     {
         if (PyUnicode_Check(obj))

@@ -7,6 +7,8 @@
 
 #include <Python.h>
 
+#include <memory>
+
 #include "OstrelException.h"
 #include "OstrelGenApi/GCString.h"
 
@@ -34,6 +36,22 @@ namespace PyOstrel
      * @param line     The wrapper's source line.
      */
     void RaiseCurrentException(const char* funcName, int line);
+
+    /**
+     * A reference to a Python object that the SDK can hold like any of its own: taken now
+     * and dropped, with the interpreter lock, when the last copy goes, from whichever thread
+     * that happens on. Callable with or without the lock.
+     *
+     * @param object The object; null gives a reference to nothing.
+     */
+    std::shared_ptr<void> HoldPythonObject(PyObject* object);
+
+    /**
+     * Lets a Python object keep an SDK object alive (the object stays while the Python object
+     * lives). Nothing is done for an empty reference or for a bare pointer object, which has
+     * no place for it. Needs the interpreter lock; false with a Python error set on failure.
+     */
+    bool KeepInPythonObject(PyObject* object, std::shared_ptr<void> keep);
 
     /** Creates OstrelException and adds it to the module dictionary; false with a Python error set on failure. */
     bool CreateOstrelException(PyObject* moduleDict);

@@ -14,6 +14,8 @@ import sys
 import PyOstrel as ps
 from PyOstrel import _PyOstrel as flat
 
+XML = {str(BINDING_XML)!r}
+
 def device():
     nodemap = ps.NodeMap()
     nodemap.LoadXMLFromFile(ps.gcstring({str(BINDING_XML)!r}))
@@ -174,13 +176,82 @@ REPRODUCTIONS = {
         assert sys.getrefcount(cb) == base
     """,
     "connecting the same port again": """
+        base = sys.getrefcount(port)
         for _ in range(100):
             assert m.Connect(port, "Device")
             assert m.Connect(port)
-        assert len(m.__dict__["_connected_ports"]) == 2
+            assert ps.CNodeMapPtr(m).Connect(port, "Device")
+        assert sys.getrefcount(port) <= base + 1
         del port
         gc.collect()
         ps.CIntegerPtr(m.GetNode("Width")).SetValue(320)
+    """,
+    # Nodes, entries, pointers and members outlive their node map as orphans: every call on
+    # them raises "node map destroyed" instead of reading freed memory.
+    "node used after its node map is deleted": """
+        node = m.GetNode("Width")
+        width = ps.CIntegerPtr(m.GetNode("Width"))
+        entry = ps.CEnumerationPtr(m.GetNode("AcquisitionMode")).GetEntryByName("Continuous")
+        children = ps.node_vector()
+        m.GetNode("Width").GetChildren(children)
+        flat.delete_NodeMap(m)
+        gc.collect()
+        for call in (node.GetName, width.GetValue, entry.GetName, children.at(0).GetName):
+            assert "node map destroyed" in str(raises(ps.OstrelException, call))
+        cb = Recorder()
+        raises(ps.OstrelException, ps.RegisterNodeCallback, node, cb)
+    """,
+    "node used after its node map is cleared": """
+        for clear in (lambda nodemap: nodemap.Destroy(),
+                      lambda nodemap: ps.CNodeMapDynPtr(nodemap.GetNode("Width").GetNodeMap()).ClearAllNodes()):
+            nodemap, _ = device()
+            node = nodemap.GetNode("Width")
+            clear(nodemap)
+            assert nodemap.GetNumNodes() == 0
+            assert "node map destroyed" in str(raises(ps.OstrelException, node.GetName))
+    """,
+    "old node after the node map is loaded again": """
+        node = ps.CFloatPtr(m.GetNode("Gain"))
+        m.LoadXMLFromString(open(XML).read())
+        assert ps.CFloatPtr(m.GetNode("Gain")).GetValue() == 1.5
+        assert "node map destroyed" in str(raises(ps.OstrelException, node.GetValue))
+    """,
+    "transport-layer member after its node map is deleted": """
+        nodemap, _ = stream_map()
+        tl = ps.TransportLayerStream(nodemap)
+        member = tl.StreamID
+        flat.delete_NodeMap(nodemap)
+        assert "node map destroyed" in str(raises(ps.OstrelException, member.GetValue))
+    """,
+    "node map proxy after its node map is deleted": """
+        mapview = m.GetNode("Width").GetNodeMap()
+        flat.delete_NodeMap(m)
+        assert "node map destroyed" in str(raises(ps.OstrelException, mapview.GetNode, "Width"))
+    """,
+    "callback that deletes its own node map": """
+        holder = {"map": m}
+        class Deleter(ps.NodeCallback):
+            def CallbackFunction(self, node):
+                flat.delete_NodeMap(holder.pop("map"))
+        cb = Deleter()
+        ps.RegisterNodeCallback(m.GetNode("Width"), cb)
+        ps.CIntegerPtr(m.GetNode("Width")).SetValue(320)
+        assert "map" not in holder
+    """,
+    "port connected through the node map interface": """
+        for connect in (lambda nm, p: ps.CNodeMapPtr(nm).Connect(p, "Device"),
+                        lambda nm, p: nm.GetNode("Width").GetNodeMap().Connect(p, "Device")):
+            nodemap, _ = device()
+            connect(nodemap, ps.MemoryPort(0x100))
+            gc.collect()
+            ps.CIntegerPtr(nodemap.GetNode("Width")).SetValue(320)
+            assert ps.CIntegerPtr(nodemap.GetNode("Width")).GetValue() == 320
+    """,
+    "memory port address arithmetic": """
+        p = ps.MemoryPort(16, -2**63)
+        raises(ps.OstrelException, p.Read, 2**62, 1)
+        raises(ps.OstrelException, p.Write, b"AAAAAAAA", 2**62)
+        assert p.Content() == bytes(16)
     """,
     # Zip data: sizes beyond what lies behind the pointer are refused before the SDK reads.
     "zip data sizes beyond the object": """

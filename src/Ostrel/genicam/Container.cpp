@@ -1,6 +1,34 @@
 #include "OstrelGenApi/Container.h"
 
 #include "CheckedList.h"
+#include "OstrelGenApi/Lifetime.h"
+
+namespace Ostrel
+{
+    namespace GenICam
+    {
+        namespace detail
+        {
+            // The node lists keep the nodes they are given (see ElementSharing).
+            template <>
+            struct ElementSharing<GenApi::INode*>
+            {
+                static std::shared_ptr<void> Share(GenApi::INode* const& node)
+                {
+                    return GenApi::ShareNodeAt(node);
+                }
+            };
+            template <>
+            struct ElementSharing<GenApi::IValue*>
+            {
+                static std::shared_ptr<void> Share(GenApi::IValue* const& value)
+                {
+                    return GenApi::ShareNodeAt(value);
+                }
+            };
+        } // namespace detail
+    } // namespace GenICam
+} // namespace Ostrel
 
 // A position in a list of T*, writable (Ptr is T**) or read-only (Ptr is T* const*), for the
 // iterator class I with element reference Ref.

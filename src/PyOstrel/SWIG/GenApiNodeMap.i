@@ -19,13 +19,6 @@
 // no object to receive a uint16_t.
 %apply uint16_t *OUTPUT { uint16_t & Build };
 
-// A standalone node map keeps the port it is connected to alive: the SDK holds only a
-// pointer to it. One port per port name: connecting again replaces the one kept before, so
-// reconnecting does not pile ports up.
-%pythonappend Ostrel::GenApi::NodeMap::Connect %{
-    if val:
-        self.__dict__.setdefault("_connected_ports", {})[args[1] if len(args) > 1 else None] = args[0]
-%}
 
 %include "OstrelGenApi/INodeMap.h"
 %include "OstrelGenApi/INodeMapDyn.h"
@@ -34,6 +27,7 @@
 
 %clear uint16_t & Build;
 %clear Ostrel::GenApi::IPort *pPort;
+%clear bool Connect;
 %clear void const *zipData;
 %clear size_t zipSize;
 
@@ -90,7 +84,7 @@ namespace PyOstrel
    */
   PyOstrel::PortBytes Read(int64_t Address, int64_t Length) {
     // A length the block cannot hold is refused before anything is allocated.
-    if (Length < 0 || static_cast<uint64_t>(Length) > $self->Content().size()) {
+    if (Length < 0 || static_cast<uint64_t>(Length) > $self->Size()) {
       throw PYOSTREL_ERROR(GenApiNodeMap, "Read", Ostrel::OSTREL_ERR_INVALID_PARAMETER,
                            "the length is negative or larger than the port's memory");
     }

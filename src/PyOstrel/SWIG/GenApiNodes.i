@@ -6,7 +6,60 @@
 
 %{
 #include "OstrelGenApi/GenApi.h"
+#include "OstrelGenApi/Lifetime.h"
 %}
+
+// Every node handed to Python keeps its node object alive, so that a node whose node map is
+// gone is an orphan that raises "node map destroyed" instead of freed memory; a node map
+// handed out by a node keeps the engine's node map object the same way.
+%{
+SWIGINTERN PyObject *PyOstrel_NewNodeObject(const Ostrel::GenApi::IBase *node, void *ptr, swig_type_info *ty) {
+  PyObject *result = SWIG_NewPointerObj(ptr, ty, 0);
+  if (result && node && !PyOstrel::KeepInPythonObject(result, Ostrel::GenApi::ShareNode(node))) {
+    Py_DECREF(result);
+    return NULL;
+  }
+  return result;
+}
+SWIGINTERN PyObject *PyOstrel_NewNodeMapObject(const Ostrel::GenApi::INodeMap *nodeMap, void *ptr, swig_type_info *ty) {
+  PyObject *result = SWIG_NewPointerObj(ptr, ty, 0);
+  if (result && nodeMap && !PyOstrel::KeepInPythonObject(result, Ostrel::GenApi::ShareNodeMap(nodeMap))) {
+    Py_DECREF(result);
+    return NULL;
+  }
+  return result;
+}
+%}
+%define OSTREL_NODE_RESULT(Type)
+%typemap(out, noblock=1) Type * {
+  $result = PyOstrel_NewNodeObject($1, SWIG_as_voidptr($1), $descriptor);
+  if (!$result) {
+    SWIG_fail;
+  }
+}
+%typemap(directorin, noblock=1) Type * {
+  $input = PyOstrel_NewNodeObject($1, SWIG_as_voidptr($1), $descriptor);
+}
+%enddef
+OSTREL_NODE_RESULT(Ostrel::GenApi::IBase)
+OSTREL_NODE_RESULT(Ostrel::GenApi::ISelector)
+OSTREL_NODE_RESULT(Ostrel::GenApi::INode)
+OSTREL_NODE_RESULT(Ostrel::GenApi::IValue)
+OSTREL_NODE_RESULT(Ostrel::GenApi::IInteger)
+OSTREL_NODE_RESULT(Ostrel::GenApi::IFloat)
+OSTREL_NODE_RESULT(Ostrel::GenApi::IBoolean)
+OSTREL_NODE_RESULT(Ostrel::GenApi::IString)
+OSTREL_NODE_RESULT(Ostrel::GenApi::ICommand)
+OSTREL_NODE_RESULT(Ostrel::GenApi::IEnumeration)
+OSTREL_NODE_RESULT(Ostrel::GenApi::IEnumEntry)
+OSTREL_NODE_RESULT(Ostrel::GenApi::ICategory)
+OSTREL_NODE_RESULT(Ostrel::GenApi::IRegister)
+%typemap(out, noblock=1) Ostrel::GenApi::INodeMap * {
+  $result = PyOstrel_NewNodeMapObject($1, SWIG_as_voidptr($1), $descriptor);
+  if (!$result) {
+    SWIG_fail;
+  }
+}
 
 // Lists the SDK fills into an out-parameter are returned as a new Python list instead: the
 // SDK list is made before the lock is released and converted after it is taken back. The
@@ -25,8 +78,12 @@
     }
     for (size_t i = 0; i < count; ++i) {
       Element *item = (*$1)[i];
-      PyList_SET_ITEM(items, static_cast<Py_ssize_t>(i),
-                      SWIG_NewPointerObj(SWIG_as_voidptr(item), $descriptor(Element *), 0));
+      PyObject *wrapped = PyOstrel_NewNodeObject(item, SWIG_as_voidptr(item), $descriptor(Element *));
+      if (!wrapped) {
+        Py_DECREF(items);
+        SWIG_fail;
+      }
+      PyList_SET_ITEM(items, static_cast<Py_ssize_t>(i), wrapped);
     }
     Py_DECREF($result);
     $result = items;

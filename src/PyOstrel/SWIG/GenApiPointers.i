@@ -22,6 +22,17 @@ OSTREL_LIST_RESULT(Ostrel::GenApi::node_vector, Ostrel::GenApi::INode, LockNodes
 // operator method.
 %feature("python:maybecall") Ostrel::GenApi::CPointer::operator*;
 
+// A pointer refers to its node without owning it; the Python object keeps the node's own
+// Python object (which keeps the node object alive) for as long as it lives.
+%pythonappend Ostrel::GenApi::CPointer::CPointer %{
+        if args:
+            self.__dict__["_node"] = args[0]
+%}
+%pythonappend Ostrel::GenApi::CFloatPtr::CFloatPtr %{
+        if args:
+            self.__dict__["_node"] = args[0]
+%}
+
 // The float pointer derives from a pointer instantiation, which SWIG must know before the
 // class is read; it is declared again below, after the instantiations.
 %ignore Ostrel::GenApi::CFloatPtr;

@@ -5,7 +5,43 @@
 
 %{
 #include <string>
+
+#include "OstrelGenApi/Lifetime.h"
+#include "OstrelGenApi/Pointer"
+
+namespace PyOstrel
+{
+    // The node map a Connect runs on: the object itself, or the one a pointer points to.
+    inline const Ostrel::GenApi::INodeMap *ConnectedMap(const Ostrel::GenApi::INodeMap *nodeMap)
+    {
+        return nodeMap;
+    }
+    template <class T, class B>
+    inline const Ostrel::GenApi::INodeMap *ConnectedMap(const Ostrel::GenApi::CPointer<T, B> *pointer)
+    {
+        return pointer->IsValid() ? pointer->operator->() : nullptr;
+    }
+}
 %}
+
+// The node map holds a port by a bare pointer; whichever form of Connect connected it, the
+// node map keeps the port's Python object until it is cleared, loaded again or destroyed,
+// one port per port name, so that connecting again replaces rather than piles up.
+%typemap(ret) bool Connect {
+  if ($1) {
+    std::shared_ptr<void> port = PyOstrel::HoldPythonObject(swig_obj[1]);
+    const char *name = nobjs > 2 && PyUnicode_Check(swig_obj[2]) ? PyUnicode_AsUTF8(swig_obj[2]) : "";
+    if (!name) {
+      PyErr_Clear();
+      name = "";
+    }
+    Ostrel::GenICam::gcstring key(name);
+    const Ostrel::GenApi::INodeMap *nodeMap = PyOstrel::ConnectedMap(arg1);
+    SWIG_PYTHON_THREAD_BEGIN_ALLOW;
+    Ostrel::GenApi::KeepWithNodeMap(nodeMap, key, std::move(port));
+    SWIG_PYTHON_THREAD_END_ALLOW;
+  }
+}
 
 // A null port would reach the SDK unchecked.
 OSTREL_REFUSE_NULL(Ostrel::GenApi::IPort *, pPort)

@@ -46,20 +46,31 @@ namespace Ostrel
                     m_mutex.unlock();
                     return;
                 }
+                // A callback may destroy, clear or reload this very node map: the map object
+                // stays until the delivery is over, and once its nodes are gone nothing more is
+                // delivered for them.
+                std::shared_ptr<const NodeMapImpl> self = weak_from_this().lock();
+                const uint64_t generation = m_generation;
                 std::vector<std::shared_ptr<CallbackSlot>> outside;
                 std::exception_ptr failure;
                 // Callbacks run inside the lock may write nodes again; their notifications join
                 // the queue. A callback that keeps re-triggering itself is cut off.
-                for (int round = 0; round < 64 && !m_notifyQueue.empty(); ++round)
+                for (int round = 0; round < 64 && !m_notifyQueue.empty() && m_generation == generation; ++round)
                 {
                     std::vector<Node::NodeImpl*> batch;
                     batch.swap(m_notifyQueue);
-                    for (Node::NodeImpl* n : batch)
+                    for (size_t b = 0; b < batch.size() && m_generation == generation; ++b)
                     {
+                        Node::NodeImpl* n = batch[b];
                         n->m_queued = false;
                         std::vector<std::shared_ptr<CallbackSlot>> slots = n->m_callbacks;
                         for (auto& slot : slots)
                         {
+                            if (m_generation != generation)
+                                break;
+                            // Deregistered by a callback that ran before it in this delivery.
+                            if (slot->removed)
+                                continue;
                             if (slot->pCallback->GetCallbackType() == cbPostOutsideLock)
                             {
                                 outside.push_back(slot);
@@ -77,13 +88,18 @@ namespace Ostrel
                         }
                     }
                 }
-                for (Node::NodeImpl* n : m_notifyQueue)
-                    n->m_queued = false;
+                if (m_generation == generation)
+                    for (Node::NodeImpl* n : m_notifyQueue)
+                        n->m_queued = false;
+                else
+                    outside.clear();
                 m_notifyQueue.clear();
                 --m_depth;
                 m_mutex.unlock();
                 for (auto& slot : outside)
                 {
+                    if (slot->removed)
+                        continue;
                     try
                     {
                         (*slot->pCallback)(cbPostOutsideLock);
@@ -115,6 +131,7 @@ namespace Ostrel
                 auto it = std::find_if(list.begin(), list.end(), [&](const std::shared_ptr<CallbackSlot>& s) { return s->handle == handle; });
                 if (it == list.end())
                     return false;
+                (*it)->removed = true;
                 list.erase(it);
                 std::lock_guard<std::mutex> reg(registryMutex);
                 Registry().erase(handle);

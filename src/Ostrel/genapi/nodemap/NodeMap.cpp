@@ -1,5 +1,6 @@
 #include "OstrelGenApi/NodeMap.h"
 
+#include "OstrelGenApi/Lifetime.h"
 #include "genapi/nodemap/NodeMapImpl.h"
 
 namespace Ostrel
@@ -8,26 +9,54 @@ namespace Ostrel
     {
         INodeMapDyn* CreateNodeMap(const GenICam::gcstring& DeviceName)
         {
-            return new detail::NodeMapImpl(DeviceName.str());
+            return detail::NodeMapImpl::Create(DeviceName.str());
         }
 
         void DestroyNodeMap(INodeMap* pNodeMap)
         {
-            delete dynamic_cast<detail::NodeMapImpl*>(pNodeMap);
+            if (auto* impl = dynamic_cast<detail::NodeMapImpl*>(pNodeMap))
+                impl->Retire();
+        }
+
+        namespace
+        {
+            // The engine node map of a node map interface: itself, or the one behind a NodeMap.
+            const detail::NodeMapImpl* EngineOf(const INodeMap* pNodeMap)
+            {
+                if (auto* impl = dynamic_cast<const detail::NodeMapImpl*>(pNodeMap))
+                    return impl;
+                if (auto* wrapper = dynamic_cast<const NodeMap*>(pNodeMap))
+                    return static_cast<const detail::NodeMapImpl*>(&wrapper->Dyn());
+                return nullptr;
+            }
+        } // namespace
+
+        std::shared_ptr<void> ShareNodeMap(const INodeMap* pNodeMap)
+        {
+            // A NodeMap object is its own owner's; only the engine's node map can be shared.
+            auto* impl = dynamic_cast<const detail::NodeMapImpl*>(pNodeMap);
+            return impl ? std::shared_ptr<void>(std::const_pointer_cast<detail::NodeMapImpl>(impl->weak_from_this().lock()))
+                        : std::shared_ptr<void>();
+        }
+
+        void KeepWithNodeMap(const INodeMap* pNodeMap, const GenICam::gcstring& Key, std::shared_ptr<void> Keep)
+        {
+            if (const detail::NodeMapImpl* impl = EngineOf(pNodeMap))
+                const_cast<detail::NodeMapImpl*>(impl)->Keep(Key.str(), std::move(Keep));
         }
 
         NodeMap::NodeMap() : NodeMap(GenICam::gcstring("Device")) {}
 
         NodeMap::NodeMap(GenICam::gcstring DeviceName) : _Ptr(nullptr), m_pDyn(nullptr)
         {
-            auto* impl = new detail::NodeMapImpl(DeviceName.str());
+            auto* impl = detail::NodeMapImpl::Create(DeviceName.str());
             m_pDyn = impl;
             _Ptr = impl;
         }
 
         NodeMap::~NodeMap()
         {
-            delete static_cast<detail::NodeMapImpl*>(m_pDyn);
+            static_cast<detail::NodeMapImpl*>(m_pDyn)->Retire();
         }
 
         INodeMapDyn& NodeMap::Dyn() const

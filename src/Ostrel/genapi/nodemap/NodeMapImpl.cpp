@@ -19,8 +19,44 @@ namespace Ostrel
                 Clear();
             }
 
+            NodeMapImpl* NodeMapImpl::Create(const std::string& deviceName)
+            {
+                auto map = std::make_shared<NodeMapImpl>(deviceName);
+                map->m_owned = map;
+                return map.get();
+            }
+
+            void NodeMapImpl::Retire()
+            {
+                std::shared_ptr<NodeMapImpl> owned;
+                {
+                    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+                    Clear();
+                    m_retired = true;
+                    owned.swap(m_owned);
+                }
+                // The last reference may go here, after the lock is released.
+            }
+
+            void NodeMapImpl::Keep(const std::string& key, std::shared_ptr<void> keep)
+            {
+                std::shared_ptr<void> previous;
+                std::lock_guard<std::recursive_mutex> lock(m_mutex);
+                if (m_retired)
+                    return;
+                std::shared_ptr<void>& slot = m_kept[key];
+                previous.swap(slot);
+                slot = std::move(keep);
+            }
+
+            void ThrowNodeMapDestroyed()
+            {
+                OSTREL_THROW(OSTREL_ERR_GENICAM_LOGICAL, "node map destroyed: the node map has been destroyed");
+            }
+
             void NodeMapImpl::Clear()
             {
+                ++m_generation;
                 ForgetCallbacksOf(this);
                 for (auto& n : m_nodes)
                 {
@@ -35,6 +71,9 @@ namespace Ostrel
                 m_nodes.clear();
                 m_doc.reset();
                 ClearDeviceInfo();
+                // What was kept for the nodes (connected ports) goes with them.
+                std::unordered_map<std::string, std::shared_ptr<void>> kept;
+                kept.swap(m_kept);
             }
 
             Node::NodeImpl* NodeMapImpl::FindImpl(std::string_view name) const

@@ -24,6 +24,8 @@ namespace Ostrel
             {
                 CNodeCallback* pCallback = nullptr;
                 CallbackHandleType handle = 0;
+                /** Set when the registration is removed while a delivery may still hold the slot. */
+                bool removed = false;
                 ~CallbackSlot()
                 {
                     if (pCallback != nullptr)
@@ -34,12 +36,26 @@ namespace Ostrel
             /**
              * The engine's node map: owns the nodes, the name index, the XML they came from
              * and the recursive lock that every operation takes.
+             *
+             * Made with Create, it owns itself until Retire: its owner (a NodeMap object, a
+             * camera) retires it instead of deleting it. Retiring clears it and marks it
+             * destroyed; the object itself goes when the last holder of a reference
+             * (ShareNodeMap, a callback delivery running in it) lets go, and until then every
+             * operation on it throws "node map destroyed".
              */
-            class NodeMapImpl : public INodeMapDyn, public IDeviceInfo
+            class NodeMapImpl : public INodeMapDyn, public IDeviceInfo, public std::enable_shared_from_this<NodeMapImpl>
             {
               public:
                 explicit NodeMapImpl(const std::string& deviceName);
                 virtual ~NodeMapImpl();
+                /** A node map that owns itself until Retire. */
+                static NodeMapImpl* Create(const std::string& deviceName);
+                /** Clears the node map, marks it destroyed and gives up its own ownership. */
+                void Retire();
+                /** True once retired. */
+                bool Retired() const { return m_retired; }
+                /** Keeps an object under a key until the node map is cleared (KeepWithNodeMap). */
+                void Keep(const std::string& key, std::shared_ptr<void> keep);
                 NodeMapImpl(const NodeMapImpl&) = delete;
                 NodeMapImpl& operator=(const NodeMapImpl&) = delete;
 
@@ -142,9 +158,16 @@ namespace Ostrel
                 std::string m_deviceName;
                 mutable std::recursive_mutex m_mutex;
                 mutable int m_depth = 0;
+                // Counts the clearings, so that a callback delivery can tell that the nodes it
+                // was delivering for are gone.
+                uint64_t m_generation = 0;
+                bool m_retired = false;
+                std::shared_ptr<NodeMapImpl> m_owned;
+                std::unordered_map<std::string, std::shared_ptr<void>> m_kept;
                 std::unique_ptr<pugi::xml_document> m_doc;
                 std::vector<std::shared_ptr<Node::NodeImpl>> m_nodes;
-                std::vector<std::unique_ptr<Node>> m_public;
+                // Shared with whoever keeps a node object beyond the node map (Node::Share).
+                std::vector<std::shared_ptr<Node>> m_public;
                 std::unordered_map<std::string_view, Node::NodeImpl*> m_byName;
                 std::vector<std::pair<Node::NodeImpl*, int64_t>> m_polled;
                 mutable std::vector<Node::NodeImpl*> m_notifyQueue;
@@ -153,6 +176,9 @@ namespace Ostrel
                 GenICam::Version_t m_schemaVersion, m_deviceVersion;
 
             };
+
+            /** Throws the error of an operation on a node map that has been destroyed. */
+            [[noreturn]] void ThrowNodeMapDestroyed();
 
             /**
              * Holds the node map's lock for one operation. Finish() ends the operation
@@ -165,7 +191,15 @@ namespace Ostrel
             class MapLock
             {
               public:
-                explicit MapLock(const NodeMapImpl& map) : m_map(map) { map.Enter(); }
+                explicit MapLock(const NodeMapImpl& map) : m_map(map)
+                {
+                    map.Enter();
+                    if (map.Retired())
+                    {
+                        map.Leave(false);
+                        ThrowNodeMapDestroyed();
+                    }
+                }
                 ~MapLock()
                 {
                     if (!m_done)

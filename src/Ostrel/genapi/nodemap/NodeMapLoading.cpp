@@ -54,7 +54,8 @@ namespace Ostrel
                 m_public.reserve(m_nodes.size());
                 for (auto& n : m_nodes)
                 {
-                    m_public.push_back(CreatePublicNode(n));
+                    m_public.push_back(std::shared_ptr<Node>(CreatePublicNode(n)));
+                    m_public.back()->SetOwner(m_public.back());
                     n->SetPublic(m_public.back().get());
                     if (n->GetPollingTime() > 0)
                         m_polled.emplace_back(n.get(), n->GetPollingTime());

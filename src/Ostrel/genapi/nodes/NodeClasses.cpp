@@ -2,8 +2,11 @@
 // engine's node. Conversions between engine nodes and public interfaces happen here.
 
 #include "OstrelGenApi/NodeClasses.h"
+#include "OstrelGenApi/Lifetime.h"
 
+#include <mutex>
 #include <type_traits>
+#include <unordered_map>
 
 #include "genapi/nodemap/NodeMapImpl.h"
 
@@ -84,22 +87,74 @@ namespace Ostrel
 
         // ---------------------------------------------------------------- Node
 
+        namespace
+        {
+            // The node objects of node maps by the addresses of their INode and IValue
+            // interfaces, so that a bare element of a node list can be shared without being
+            // dereferenced (it may be any address).
+            std::mutex ownedNodesMutex;
+            std::unordered_map<const void*, std::weak_ptr<Node>>& OwnedNodes()
+            {
+                static auto* nodes = new std::unordered_map<const void*, std::weak_ptr<Node>>();
+                return *nodes;
+            }
+        } // namespace
+
         Node::Node() : m_pNodeMap(nullptr) {}
         Node::Node(const std::shared_ptr<NodeImpl>& pNodeHandle) : m_pImpl(pNodeHandle), m_pNodeMap(nullptr) {}
-        Node::~Node() = default;
+
+        Node::~Node()
+        {
+            if (!m_registered)
+                return;
+            std::lock_guard<std::mutex> lock(ownedNodesMutex);
+            OwnedNodes().erase(static_cast<const INode*>(this));
+            if (m_pValueInterface != nullptr)
+                OwnedNodes().erase(m_pValueInterface);
+        }
+
+        void Node::SetOwner(const std::shared_ptr<Node>& self)
+        {
+            m_self = self;
+            std::lock_guard<std::mutex> lock(ownedNodesMutex);
+            OwnedNodes()[static_cast<const INode*>(this)] = self;
+            // Taken now: while the object is destroyed it no longer knows its IValue part.
+            m_pValueInterface = dynamic_cast<const IValue*>(this);
+            if (m_pValueInterface != nullptr)
+                OwnedNodes()[m_pValueInterface] = self;
+            m_registered = true;
+        }
+
+        std::shared_ptr<void> ShareNodeAt(const void* pInterface)
+        {
+            std::lock_guard<std::mutex> lock(ownedNodesMutex);
+            auto it = OwnedNodes().find(pInterface);
+            return it == OwnedNodes().end() ? std::shared_ptr<void>() : std::shared_ptr<void>(it->second.lock());
+        }
 
         Node::NodeImpl& Node::Impl() const
         {
             if (!m_pImpl)
                 OSTREL_THROW(OSTREL_ERR_GENICAM_ACCESS, "Feature not present (reference not valid): the node handle is bound to no node");
+            // An orphan (its node map is gone) answers nothing else, not even what it still knows.
+            if (!m_pImpl->IsAttached())
+                m_pImpl->Map();
             return *m_pImpl;
         }
 
         EAccessMode Node::GetAccessMode() const
         {
+            // Asking whether a node can be used is the one question an orphan still answers:
+            // it cannot (NI), so that IsReadable and its kin say no instead of raising.
             if (!m_pImpl || !m_pImpl->IsAttached())
                 return NI;
             return Locked(*this, [](NodeImpl& i) { return i.GetAccessMode(); });
+        }
+
+        std::shared_ptr<void> ShareNode(const IBase* pNode)
+        {
+            const Node* node = dynamic_cast<const Node*>(pNode);
+            return node ? std::shared_ptr<void>(node->Share()) : std::shared_ptr<void>();
         }
 
         bool Node::IsSelector() const
@@ -175,7 +230,23 @@ namespace Ostrel
         {
             if (pCallback == nullptr)
                 OSTREL_THROW(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "RegisterCallback: the callback is a null pointer");
-            return Locked(*this, [&](NodeImpl& i) { return i.Map().AddCallback(&i, pCallback); });
+            // The callback is the node map's from this call on, also when the registration
+            // fails before the node map takes it (an orphaned node): it is destroyed then, not
+            // leaked.
+            bool taken = false;
+            try
+            {
+                return Locked(*this, [&](NodeImpl& i) {
+                    taken = true;
+                    return i.Map().AddCallback(&i, pCallback);
+                });
+            }
+            catch (...)
+            {
+                if (!taken)
+                    pCallback->Destroy();
+                throw;
+            }
         }
 
         bool Node::DeregisterCallback(CallbackHandleType hCallback)

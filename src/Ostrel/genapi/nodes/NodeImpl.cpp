@@ -84,7 +84,9 @@ namespace Ostrel
         detail::NodeMapImpl& Node::NodeImpl::Map() const
         {
             if (m_pMap == nullptr)
-                Fail(OSTREL_ERR_GENICAM_LOGICAL, "the node map this node belonged to has been destroyed or cleared", OSTREL_HERE);
+                Fail(OSTREL_ERR_GENICAM_LOGICAL,
+                    "node map destroyed: the node map this node belonged to has been destroyed, cleared or loaded again",
+                    OSTREL_HERE);
             return *m_pMap;
         }
 
