@@ -36,7 +36,8 @@ namespace Ostrel
                         if (std::find(m_validValues.begin(), m_validValues.end(), value) == m_validValues.end())
                             Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE, "value " + std::to_string(value) + " is not in the list of valid values", OSTREL_HERE);
                     }
-                    else if (inc > 1 && (value - lo) % inc != 0)
+                    // value >= lo here; the distance is taken unsigned, as it may exceed int64.
+                    else if (inc > 1 && (static_cast<uint64_t>(value) - static_cast<uint64_t>(lo)) % static_cast<uint64_t>(inc) != 0)
                         Fail(OSTREL_ERR_GENICAM_OUT_OF_RANGE,
                             "value " + std::to_string(value) + " does not match the increment " + std::to_string(inc) + " from " +
                                 std::to_string(lo),
@@ -107,6 +108,11 @@ namespace Ostrel
                 const int total = static_cast<int>(len * 8);
                 if (m_lsb < 0)
                     return Field{len, total, 0};
+                if (m_lsb >= total || m_msb >= total)
+                    Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
+                        "bits LSB=" + std::to_string(m_lsb) + " MSB=" + std::to_string(m_msb) + " do not fit a register of " +
+                            std::to_string(len) + " bytes",
+                        where);
                 // Bit numbers count from the least significant bit in little-endian registers
                 // and from the most significant bit in big-endian ones.
                 int lo, width;

@@ -19,13 +19,23 @@ namespace Ostrel
                 // A register longer than this is a broken description, not a device: refusing
                 // it keeps a bad length from allocating gigabytes.
                 constexpr int64_t kMaxRegisterLength = 64LL * 1024 * 1024;
+
+                int64_t WrappingAdd(int64_t a, int64_t b)
+                {
+                    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+                }
+
+                int64_t WrappingMultiply(int64_t a, int64_t b)
+                {
+                    return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+                }
             } // namespace
 
             bool RegisterBase::ConfigureElement(NodeLoader& loader, pugi::xml_node el)
             {
                 const char* tag = el.name();
                 if (std::strcmp(tag, "Address") == 0)
-                    m_addressConst += loader.Int(*this, el);
+                    m_addressConst = WrappingAdd(m_addressConst, loader.Int(*this, el));
                 else if (std::strcmp(tag, "pAddress") == 0)
                     m_addressNodes.push_back(loader.ReadRef(*this, el));
                 else if (std::strcmp(tag, "IntSwissKnife") == 0 && *el.attribute("Name").value() != '\0')
@@ -159,13 +169,16 @@ namespace Ostrel
 
             int64_t RegisterBase::GetRegisterAddress()
             {
+                // Addresses wrap around the 64-bit range like the device's own arithmetic; a
+                // description whose terms overflow gets an address the port refuses, not
+                // undefined behaviour.
                 int64_t address = m_addressConst;
                 for (NodeImpl* n : m_addressNodes)
-                    address += n->ReadAsInt(false);
+                    address = WrappingAdd(address, n->ReadAsInt(false));
                 for (auto& f : m_addressFormulas)
-                    address += f->GetInt(false, false);
+                    address = WrappingAdd(address, f->GetInt(false, false));
                 for (const IndexTerm& t : m_indexTerms)
-                    address += t.index->ReadAsInt(false) * EvalInt(t.offset, false);
+                    address = WrappingAdd(address, WrappingMultiply(t.index->ReadAsInt(false), EvalInt(t.offset, false)));
                 return address;
             }
 
