@@ -16,19 +16,18 @@ from PyOstrel import _PyOstrel as flat
 
 XML = {str(BINDING_XML)!r}
 
-def device():
+def connected(xml, port_size):
     nodemap = ps.NodeMap()
-    nodemap.LoadXMLFromFile(ps.gcstring({str(BINDING_XML)!r}))
-    port = ps.MemoryPort(0x100)
+    nodemap.LoadXMLFromFile(ps.gcstring(xml))
+    port = ps.MemoryPort(port_size)
     assert nodemap.Connect(port, "Device")
     return nodemap, port
 
+def device():
+    return connected(XML, 0x100)
+
 def stream_map():
-    nodemap = ps.NodeMap()
-    nodemap.LoadXMLFromFile(ps.gcstring({str(STREAM_XML)!r}))
-    port = ps.MemoryPort(0x1000)
-    assert nodemap.Connect(port, "Device")
-    return nodemap, port
+    return connected({str(STREAM_XML)!r}, 0x1000)
 
 def raises(kind, call, *args):
     try:
