@@ -4,56 +4,29 @@
 
 %{
 #include "ImageList.h"
-#include "DirectorErrors.h"
 %}
 
 %feature("director") Ostrel::ImageList;
 
-// Each overridable method keeps the interpreter lock while it runs (a call on a subclass
-// goes to Python and back without letting go of it), and an exception raised by a Python
-// override reaches the SDK's caller as a director method error naming the method, the
-// exception's type and its text.
-%define OSTREL_OVERRIDABLE(Method)
-%feature("nothreadallow") Ostrel::ImageList::Method;
-%feature("director:except") Ostrel::ImageList::Method {
-  if ($error != NULL) {
-    throw Swig::DirectorMethodException(PyOstrel::TakeDirectorErrorText("Method").c_str());
-  }
-}
-%enddef
-OSTREL_OVERRIDABLE(GetSize)
-OSTREL_OVERRIDABLE(GetByIndex)
-OSTREL_OVERRIDABLE(GetByPixelFormat)
-OSTREL_OVERRIDABLE(GetByStreamIndex)
-OSTREL_OVERRIDABLE(GetByPayloadType)
-OSTREL_OVERRIDABLE(Clear)
-OSTREL_OVERRIDABLE(RemoveByIndex)
-OSTREL_OVERRIDABLE(RemoveByPixelFormat)
-OSTREL_OVERRIDABLE(RemoveByStreamIndex)
-OSTREL_OVERRIDABLE(RemoveByPayloadType)
-OSTREL_OVERRIDABLE(Append)
-OSTREL_OVERRIDABLE(Add)
-OSTREL_OVERRIDABLE(Release)
+OSTREL_OVERRIDABLE(Ostrel::ImageList, GetSize)
+OSTREL_OVERRIDABLE(Ostrel::ImageList, GetByIndex)
+OSTREL_OVERRIDABLE(Ostrel::ImageList, GetByPixelFormat)
+OSTREL_OVERRIDABLE(Ostrel::ImageList, GetByStreamIndex)
+OSTREL_OVERRIDABLE(Ostrel::ImageList, GetByPayloadType)
+OSTREL_OVERRIDABLE(Ostrel::ImageList, Clear)
+OSTREL_OVERRIDABLE(Ostrel::ImageList, RemoveByIndex)
+OSTREL_OVERRIDABLE(Ostrel::ImageList, RemoveByPixelFormat)
+OSTREL_OVERRIDABLE(Ostrel::ImageList, RemoveByStreamIndex)
+OSTREL_OVERRIDABLE(Ostrel::ImageList, RemoveByPayloadType)
+OSTREL_OVERRIDABLE(Ostrel::ImageList, Append)
+OSTREL_OVERRIDABLE(Ostrel::ImageList, Add)
+OSTREL_OVERRIDABLE(Ostrel::ImageList, Release)
 
 %ignore Ostrel::IImageList::operator[];
 %ignore Ostrel::ImageList::operator[];
 %ignore Ostrel::ImageList::operator=;
 
-%exception Ostrel::IImageList::__getitem__ {
-  try {
-    $action
-  } catch (const Ostrel::Exception &) {
-    SWIG_exception_fail(SWIG_IndexError, "Index out of bounds");
-  }
-}
-%extend Ostrel::IImageList {
-  size_t __len__() const {
-    return $self->GetSize();
-  }
-  Ostrel::ImagePtr __getitem__(size_t index) const {
-    return (*$self)[static_cast<unsigned int>(index)];
-  }
-}
+OSTREL_SEQUENCE(Ostrel::IImageList, Ostrel::ImagePtr)
 
 %include "Interface/IImageList.h"
 %include "ImageList.h"

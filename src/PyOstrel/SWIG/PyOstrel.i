@@ -31,8 +31,12 @@
 %include "NodeCallback.i"
 %include "GenApiNodeClasses.i"
 
-// Handles, images and image lists.
+// What the handles, the lists and the classes Python may subclass share.
 %include "Handles.i"
+%include "Directors.i"
+%include "Sequences.i"
+
+// Images and image lists.
 %include "Image.i"
 %include "ImageList.i"
 
