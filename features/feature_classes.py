@@ -189,14 +189,15 @@ namespace Ostrel
             GenApi::IReference* holder;
         }};
 
-        /** Binds each holder to its node; a name the node map lacks leaves it unbound. */
+        /**
+         * Binds each holder to its node; a name the node map lacks leaves it unbound, and a
+         * null node map unbinds every holder.
+         */
         template <std::size_t N>
         void BindAll(const Binding (&bindings)[N], GenApi::INodeMap* pNodeMap)
         {{
-            if (pNodeMap == nullptr)
-                return;
             for (const Binding& binding : bindings)
-                binding.holder->SetReference(pNodeMap->GetNode(binding.name));
+                binding.holder->SetReference(pNodeMap ? pNodeMap->GetNode(binding.name) : nullptr);
         }}
 
         /**
@@ -231,6 +232,7 @@ HOLDERS = """
     struct {name}::Holders
     {{
 {holders}
+{extra}
         Holders()
         {{
 {maps}        }}
@@ -262,7 +264,8 @@ def symbolics_block(enum):
     return SYMBOLICS.format(type=enum.type_name, names=names, sentinel=enum.sentinel.name)
 
 
-def holders_source(cls):
+def holders_source(cls, extra=""):
+    """The holders of a class; extra is more of the struct's body (after the holders)."""
     holders = "".join(
         '        %s %s{"%s"};\n' % (holder_type(f), f.name, f.name) for f in cls.features
     )
@@ -272,7 +275,7 @@ def holders_source(cls):
         if f.kind == "enumeration"
     )
     bindings = ",\n".join('                {"%s", &%s}' % (f.name, f.name) for f in cls.features)
-    return HOLDERS.format(name=cls.name, holders=holders, maps=maps, bindings=bindings)
+    return HOLDERS.format(name=cls.name, holders=holders, extra=extra, maps=maps, bindings=bindings)
 
 
 def member_initialisers(cls):

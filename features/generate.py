@@ -25,8 +25,9 @@ import enumeration_headers  # noqa: E402
 import feature_classes  # noqa: E402
 import pixel_formats  # noqa: E402
 import swig_declarations  # noqa: E402
+import camera_feature_members  # noqa: E402
 
-OUTPUT_MODULES = (enumeration_headers, pixel_formats, feature_classes, swig_declarations)
+OUTPUT_MODULES = (enumeration_headers, pixel_formats, feature_classes, swig_declarations, camera_feature_members)
 
 
 def listed_outputs():

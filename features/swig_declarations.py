@@ -44,7 +44,8 @@ KEEP_NODE_MAP = """\
 %%}
 """
 
-INERT_SETTER = "%%typemap(memberin) %s & \"/* bound to its own node for life */\"\n"
+# Through a handle, $1 is the handle's member access: an empty handle fails here as in reading.
+INERT_SETTER = "%%typemap(memberin) %s & \"(void)&$1; /* bound to its own node for life */\"\n"
 
 
 def swig_classes(classes, what):
