@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "CameraBase.h"
+#include "CameraFeatures.h"
 
 namespace Ostrel
 {
@@ -21,7 +22,15 @@ namespace Ostrel
         /** Connects and builds the node map (CameraBase::Init), then binds the feature members. */
         virtual void Init();
 
+#ifndef SWIG
+      private:
+        // The holders behind the feature members, declared before them.
+        OSTREL_CAMERA_FEATURE_HOLDERS()
+
+      public:
+#endif
         // The feature members, generated from features/camera_features.txt, are declared here.
+        OSTREL_CAMERA_FEATURE_MEMBERS()
 
 #ifndef SWIG
         /** A camera over the SDK's record of one device; made by the system only. */
