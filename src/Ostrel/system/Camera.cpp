@@ -15,6 +15,8 @@ namespace Ostrel
 
     void Camera::BindFeatures(GenApi::INodeMap* pNodeMap)
     {
-        CameraBase::BindFeatures(pNodeMap);
+        // The generated members (CameraFeatures.cpp): bound to the new node map at Init(),
+        // unbound before DeInit() destroys it.
+        BindFeatureMembers(pNodeMap);
     }
 } // namespace Ostrel
