@@ -40,4 +40,12 @@
 %include "Image.i"
 %include "ImageList.i"
 
+// The system, its interfaces and cameras, their lists, and the event handlers.
+%include "Camera.i"
+%include "CameraList.i"
+%include "Interface.i"
+%include "InterfaceList.i"
+%include "System.i"
+%include "EventHandlers.i"
+
 %include "Stereo.i"

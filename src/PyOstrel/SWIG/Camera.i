@@ -1,0 +1,96 @@
+// Cameras: the interface ICameraBase, its implementation CameraBase, the class Camera with
+// one property per standard feature, and the handle CameraPtr, which forwards all of them.
+//
+// Every camera operation runs with the interpreter lock released, GetNextImage included, so
+// other Python threads (and the SDK's callbacks into Python) run while one thread waits for
+// an image.
+
+%{
+#include "Camera.h"
+#include "CameraPtr.h"
+#include "UserBuffers.h"
+%}
+
+// Register access. Python reads and writes one 32-bit register at a time, in the host's
+// byte order; the SDK's byte-buffer forms take raw memory and are C++ only. The handle
+// forwards these like any other operation of the camera.
+%ignore Ostrel::ICameraBase::ReadPort(uint64_t, void *, size_t);
+%ignore Ostrel::ICameraBase::WritePort(uint64_t, const void *, size_t);
+%extend Ostrel::ICameraBase {
+  uint32_t ReadPort(uint64_t iAddress) {
+    uint32_t value = 0;
+    $self->ReadPort(iAddress, &value, sizeof value);
+    return value;
+  }
+  void WritePort(uint64_t iAddress, uint32_t pBuffer) {
+    $self->WritePort(iAddress, &pBuffer, sizeof pBuffer);
+  }
+}
+
+// User buffers. Acquisition writes whole frames into them, so they must be memory that
+// Python can lend and that is large enough: a writable buffer object (bytearray, a NumPy
+// array, ...) of at least the size given, or a sequence of such buffers for the form with a
+// buffer count. Any other object is refused with the argument error, None passes a null
+// pointer (which the SDK refuses). The objects are kept referenced from then on, since the
+// camera may fill them until its last image from them is released.
+%typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER) void *const pMemBuffers, void **const ppMemBuffers "$1 = 1;";
+%typemap(in) void *const pMemBuffers (PyOstrel::UserBuffers buffers) {
+  if (!buffers.Lend($input, true)) {
+    SWIG_exception_fail(SWIG_TypeError, "in method '$symname', argument $argnum of type '$type'");
+  }
+  $1 = buffers.Block();
+}
+%typemap(in) void **const ppMemBuffers (PyOstrel::UserBuffers buffers) {
+  if (!buffers.Lend($input, false)) {
+    SWIG_exception_fail(SWIG_TypeError, "in method '$symname', argument $argnum of type '$type'");
+  }
+  $1 = buffers.Blocks();
+}
+%typemap(check) uint64_t totalSize {
+  if (!buffers2.Fits(1, $1)) {
+    PyOstrel::RaiseOstrelException(buffers2.SizeError("$symname", 1, $1));
+    SWIG_fail;
+  }
+}
+%typemap(check) uint64_t bufferSize {
+  if (!buffers2.Fits(arg3, $1)) {
+    PyOstrel::RaiseOstrelException(buffers2.SizeError("$symname", arg3, $1));
+    SWIG_fail;
+  }
+}
+%typemap(argout) void *const pMemBuffers, void **const ppMemBuffers {
+  buffers$argnum.KeepForever();
+}
+
+// The transport-layer features of the device and of stream 0 are members of the camera
+// object, read as borrowed views; the members themselves cannot be re-seated.
+%immutable Ostrel::ICameraBase::TLDevice;
+%immutable Ostrel::ICameraBase::TLStream;
+
+// Cameras are made by the system only.
+%nodefaultctor Ostrel::CameraBase;
+%nodefaultctor Ostrel::Camera;
+
+// None as the object of a camera, list, interface or system method would run the operation
+// on a null object: it is refused with that object's argument error.
+%typemap(check) SWIGTYPE *self {
+  if (!$1) {
+    SWIG_exception_fail(SWIG_TypeError, "in method '$symname', argument $argnum of type '$1_type'");
+  }
+}
+
+// The camera's feature members are declared by a macro of CameraFeatures.h, and their
+// properties' setters change nothing (both generated from the feature table).
+%include "CameraFeatures.h"
+%include "CameraFeatures.i"
+
+%include "Interface/ICameraBase.h"
+%include "CameraBase.h"
+%include "Camera.h"
+
+OSTREL_HANDLE_VIA(_SWIG_CamPtr, "CameraPtr.h", Camera, ICameraBase)
+
+%clear void *const pMemBuffers;
+%clear void **const ppMemBuffers;
+%clear uint64_t totalSize;
+%clear uint64_t bufferSize;
