@@ -3,6 +3,7 @@
 The tests import the installed PyOstrel (make test installs the wheel into .venv); the
 source tree holds no importable copy of the module.
 """
+import gc
 import importlib.util
 import os
 import pathlib
@@ -115,3 +116,54 @@ def run_python(code, env=None, cwd=None, timeout=120):
     return subprocess.run(
         [sys.executable, "-c", code], capture_output=True, text=True, env=env, cwd=cwd, timeout=timeout
     )
+
+
+# The tests of the system, interfaces, cameras and acquisition run on simulated cameras. The
+# system reads OSTREL_SIM_CAMERAS once, when it is created, so the count is set here, before
+# any test can create it; the child interpreters that tests start inherit it.
+SIM_CAMERAS = 3
+os.environ["OSTREL_SIM_CAMERAS"] = str(SIM_CAMERAS)
+
+
+@pytest.fixture(scope="session")
+def release_at_end(ps):
+    """Releases the system once every test is done: refused (and so reported) if a test left a
+    camera or interface referenced."""
+    yield
+    gc.collect()
+    ps.System.GetInstance().ReleaseInstance()
+
+
+@pytest.fixture
+def system(ps, release_at_end):
+    """The system singleton (made again if an earlier test released it)."""
+    return ps.System.GetInstance()
+
+
+# The stream's buffer count when nothing set it.
+DEFAULT_BUFFER_COUNT = 10
+
+
+def reset_stream(ps, camera):
+    """Gives the camera's stream the SDK's default buffer settings (they belong to the host's
+    side of the connection and outlive DeInit)."""
+    stream = camera.TLStream
+    stream.StreamBufferHandlingMode.SetValue(ps.StreamBufferHandlingMode_OldestFirst)
+    stream.StreamBufferCountManual.SetValue(DEFAULT_BUFFER_COUNT)
+
+
+@pytest.fixture
+def cam(ps, system):
+    """The first simulated camera, initialised (so with its power-up settings) and with the
+    stream's default buffer settings; stopped and de-initialised after the test."""
+    cameras = system.GetCameras()
+    camera = cameras.GetByIndex(0)
+    cameras.Clear()
+    reset_stream(ps, camera)
+    camera.Init()
+    yield camera
+    if camera.get().IsValid():
+        if camera.IsStreaming():
+            camera.EndAcquisition()
+        if camera.IsInitialized():
+            camera.DeInit()
