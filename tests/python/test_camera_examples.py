@@ -1,0 +1,46 @@
+"""The examples a user copies from run on simulated cameras and say what they did."""
+import os
+import pathlib
+import subprocess
+import sys
+
+import pytest
+
+EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples"
+
+
+def run_example(name, *args, cameras="2"):
+    env = dict(os.environ, OSTREL_SIM_CAMERAS=cameras)
+    return subprocess.run(
+        [sys.executable, str(EXAMPLES / name), *args], capture_output=True, text=True, env=env, timeout=120
+    )
+
+
+@pytest.mark.parametrize(
+    "name, args, expected",
+    [
+        ("enumerate.py", (), ["1 interface(s), 2 camera(s)", "Ostrel simulated interface (OstrelSimInterface): 2 camera(s)", "serial "]),
+        ("acquire.py", ("--frames", "20", "--width", "320", "--height", "240"), ["320x240 Mono8", "20 frames in", "delivered 20, dropped 0, lost 0"]),
+        ("trigger.py", ("--frames", "3"), ["no trigger, no frame", "triggered frame 0 ", "triggered frame 2 "]),
+        ("user_sets.py", (), ["saved in UserSet1: ExposureTime 12000 us, Gain 6.0 dB", "UserSet1 loaded:   ExposureTime 12000", "after a restart:   ExposureTime 12000"]),
+    ],
+)
+def test_example(name, args, expected):
+    result = run_example(name, *args)
+    assert result.returncode == 0, result.stderr
+    for text in expected:
+        assert text in result.stdout, result.stdout
+
+
+def test_acquire_with_a_paced_camera():
+    result = run_example("acquire.py", "--frames", "10", "--rate", "50")
+    assert result.returncode == 0, result.stderr
+    # Paced: not faster than asked (how much slower depends on the machine).
+    rate = float(result.stdout.split("frames/s")[0].rsplit("(", 1)[1])
+    assert 0 < rate < 75
+
+
+@pytest.mark.parametrize("name", ["enumerate.py", "acquire.py"])
+def test_without_cameras_the_examples_say_how_to_get_some(name):
+    result = run_example(name, cameras="0")
+    assert "OSTREL_SIM_CAMERAS" in result.stdout
