@@ -1,83 +1,104 @@
-"""A first look at PyOstrel: what the module offers today.
+"""A first look at PyOstrel: acquire from a simulated camera into NumPy.
 
-Run with `make demo`. Acquisition from the simulated camera joins this demo as soon as the
-SDK has cameras; until then it shows the module's frame (versions, constants, the GenICam
-utilities, how an SDK failure reaches Python) and the GenICam engine: a camera description
-loaded into a node map whose registers live in memory, read and written through nodes and
-typed node pointers.
+Run with `make demo`. Without OSTREL_SIM_CAMERAS set, the demo asks the SDK for one simulated
+camera; with a real camera attached, set OSTREL_SIM_CAMERAS=0 to use that one instead.
 """
-import pathlib
+import os
+import sys
 import time
 
-t0 = time.perf_counter()
+import numpy as np
+
+# The system reads this when it is created, so before the first System.GetInstance().
+os.environ.setdefault("OSTREL_SIM_CAMERAS", "1")
+
 import PyOstrel as ps  # noqa: E402
 
-import_ms = (time.perf_counter() - t0) * 1000
+FRAMES = 300
+WIDTH, HEIGHT = 640, 480
+RATE = 150.0  # frames per second, so that the progress can be watched
+
+
+def progress(done, total, started):
+    width = 40
+    filled = width * done // total
+    rate = done / max(time.perf_counter() - started, 1e-9)
+    sys.stdout.write(f"\r  [{'#' * filled}{'.' * (width - filled)}] {done}/{total} frames, {rate:5.1f} frames/s")
+    sys.stdout.flush()
+
+
+def configure(camera):
+    camera.PixelFormat.SetValue(ps.PixelFormat_Mono8)
+    camera.Width.SetValue(WIDTH)
+    camera.Height.SetValue(HEIGHT)
+    if ps.IsWritable(camera.TestPattern):
+        # The simulated camera's documented pattern, so the demo can check every pixel.
+        camera.TestPattern.SetValue(ps.TestPattern_Increment)
+    camera.AcquisitionFrameRateEnable.SetValue(True)
+    camera.AcquisitionFrameRate.SetValue(RATE)
+
+
+def acquire(camera):
+    """Grabs FRAMES frames; returns how many matched the test pattern and the frame rate."""
+    y, x = np.mgrid[0:HEIGHT, 0:WIDTH]
+    simulated = camera.TestPattern.GetAccessMode() != ps.NI
+    matching = 0
+    camera.BeginAcquisition()
+    started = time.perf_counter()
+    try:
+        for done in range(1, FRAMES + 1):
+            image = camera.GetNextImage(2000)
+            pixels = image.GetNDArray()  # a read-only copy of the frame, valid after Release()
+            n = image.GetFrameID()
+            image.Release()
+            if simulated and np.array_equal(pixels, (x + y + n) % 256):
+                matching += 1
+            if done % 10 == 0 or done == FRAMES:
+                progress(done, FRAMES, started)
+        rate = FRAMES / (time.perf_counter() - started)
+        stream = camera.TLStream
+        counted = stream.StreamDeliveredFrameCount.GetValue(), stream.StreamLostFrameCount.GetValue()
+    finally:
+        camera.EndAcquisition()
+    print()
+    return matching, rate, counted
+
+
+def run(system):
+    cameras = system.GetCameras()
+    if len(cameras) == 0:
+        print("No cameras found (OSTREL_SIM_CAMERAS=1 gives a simulated one).")
+        return 1
+    camera = cameras[0]
+    cameras.Clear()
+    camera.Init()
+    try:
+        print(f"Camera: {camera.DeviceModelName.GetValue()} by {camera.DeviceVendorName.GetValue()}, "
+              f"serial {camera.GetUniqueID()}, sensor {camera.SensorWidth.GetValue()}x{camera.SensorHeight.GetValue()}")
+        configure(camera)
+        print(f"Acquiring {FRAMES} frames of {WIDTH}x{HEIGHT} Mono8 at {RATE:.0f} frames/s:")
+        matching, rate, (delivered, lost) = acquire(camera)
+        print(f"Received {delivered} frames ({lost} lost) at {rate:.1f} frames/s; "
+              f"{matching} of {FRAMES} match the test pattern (x + y + frame ID) mod 256 pixel for pixel.")
+        print(f"Device temperature {camera.DeviceTemperature.GetValue():.1f} °C; "
+              f"a missing feature is refused clearly: ", end="")
+        try:
+            camera.Scan3dBaseline.GetValue()
+        except ps.OstrelException as e:
+            print(ps.OstrelException.message)
+    finally:
+        camera.DeInit()
+    return 0
 
 
 def main():
-    print(f"PyOstrel {ps.KORDO_OSTREL_VERSION_MAJOR}.{ps.KORDO_OSTREL_VERSION_MINOR}."
-          f"{ps.KORDO_OSTREL_VERSION_TYPE}.{ps.KORDO_OSTREL_VERSION_BUILD} "
-          f"imported in {import_ms:.0f} ms")
-
-    constants = [n for n, v in vars(ps).items() if isinstance(v, int) and not n.startswith("__")]
-    print(f"{len(constants)} integer constants, for example "
-          f"PixelFormat_Mono8={ps.PixelFormat_Mono8}, OSTREL_ERR_TIMEOUT={ps.OSTREL_ERR_TIMEOUT}, "
-          f"RW={ps.RW}")
-    print(f"cvar: EVENT_TIMEOUT_INFINITE={ps.cvar.EVENT_TIMEOUT_INFINITE}")
-
-    print("GenICam utilities:")
-    print(f"  Tokenize('Width, Height,OffsetX', ',') -> {ps.Tokenize('Width, Height,OffsetX', ',')}")
-    print(f"  UrlEncode('Local:camera file.zip') -> {ps.UrlEncode('Local:camera file.zip')}")
-    print(f"  Combine(RO, WO) -> {ps.Combine(ps.RO, ps.WO)} (NA = {ps.NA})")
-
-    print("An SDK failure arrives as OstrelException:")
-    try:
-        ps.ThrowBadAlloc()
-    except ps.OstrelException as e:
-        print(f"  {e}")
-        print(f"  errorcode={ps.OstrelException.errorcode} message={ps.OstrelException.message!r}")
-
-    genicam_node_map()
-
-    print("Cameras and images come with the next parts of the SDK; see README.md for what works today.")
-
-
-DESCRIPTION = pathlib.Path(__file__).resolve().parent.parent / "tests" / "data" / "genicam" / "binding" / "nodes.xml"
-
-
-def genicam_node_map():
-    print("GenICam node map:")
-    nodemap = ps.NodeMap()
-    t0 = time.perf_counter()
-    nodemap.LoadXMLFromFile(ps.gcstring(str(DESCRIPTION)))
-    print(f"  loaded {DESCRIPTION.name}: {nodemap.GetNumNodes()} nodes of '{nodemap.GetModelName()}' "
-          f"in {(time.perf_counter() - t0) * 1000:.1f} ms")
-    registers = ps.MemoryPort(0x100)  # the device's registers, here plain memory
-    nodemap.Connect(registers, "Device")
-
-    width = ps.CIntegerPtr(nodemap.GetNode("Width"))
-    width.SetValue(640)
-    print(f"  Width = {width.GetValue()} {width.GetUnit()} "
-          f"(min {width.GetMin()}, max {width.GetMax()}, increment {width.GetInc()}), "
-          f"register bytes {registers.Read(0, 4).hex()}")
-    try:
-        width.SetValue(641)
-    except ps.OstrelException as e:
-        print(f"  Width = 641 is refused: {ps.OstrelException.message}")
-
-    exposure = ps.CFloatPtr(nodemap.GetNode("ExposureTime"))
-    exposure.SetValue(2500.0)
-    print(f"  ExposureTime = {exposure.GetValue()} {exposure.GetUnit()}, readable: {ps.IsReadable(exposure)}")
-
-    mode = ps.CEnumerationPtr(nodemap.GetNode("AcquisitionMode"))
-    mode.FromString("SingleFrame")
-    symbolics = [ps.CEnumEntryPtr(e).GetSymbolic() for e in mode.GetEntries()]
-    print(f"  AcquisitionMode = {mode.ToString()} of {symbolics}")
-
-    root = ps.CCategoryPtr(nodemap.GetNode("Root"))
-    print("  categories: " + ", ".join(f.GetNode().GetName() for f in root.GetFeatures()))
+    system = ps.System.GetInstance()
+    version = system.GetLibraryVersion()
+    print(f"PyOstrel on the Ostrel SDK {version.major}.{version.minor}.{version.type}.{version.build}")
+    status = run(system)
+    system.ReleaseInstance()
+    return status
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
