@@ -1,7 +1,8 @@
 # make demo   set everything up and run the demo: the module's frame and a GenICam node map
 #             over memory registers
 # make test   set everything up, build, and run the C++ and Python test suites
-# make bench  build, then run every benchmark in bench/ (ratios against peers)
+# make bench  build, then run every benchmark in bench/ (ratios against peers; the soak run
+#             is started by hand: .venv/bin/python bench/soak.py --minutes N)
 # make build  build and install the wheel into .venv
 # make asan   the SDK, the module and both test suites under AddressSanitizer and
 #             UndefinedBehaviorSanitizer (own build tree build/asan; not part of make test)
@@ -55,8 +56,12 @@ test-cpp:
 test-python:
 	@cd tests/python && ../../$(PYTHON) -m pytest -q -p no:cacheprovider
 
+# pypylon is a benchmark peer only (its camera emulator): installed here, never by the
+# product or its tests.
 bench: build
-	@for b in bench/*.py; do [ -e "$$b" ] || continue; echo "== $$b"; $(PYTHON) "$$b"; done
+	@$(PIP) install -q pypylon 2>&1 | $(QUIET_PIP)
+	@for b in bench/*.py; do [ -e "$$b" ] || continue; [ "$$b" = bench/soak.py ] && continue; \
+	    echo "== $$b"; $(PYTHON) "$$b"; done
 
 # The sanitizer build is configured straight with CMake into build/asan and never installed
 # into .venv: the tests import the module from build/asan/stage. Python itself is not built
