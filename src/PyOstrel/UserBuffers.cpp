@@ -113,8 +113,7 @@ namespace PyOstrel
             message += std::to_string(m_views.size()) + " buffers were given for " + std::to_string(count) +
                        " of " + std::to_string(size) + " bytes each";
         message += ". Pass buffers at least as large as the sizes stated.";
-        return Ostrel::Exception(
-            __LINE__, "UserBuffers", funcName, BuildDate, BuildTime, message.c_str(), Ostrel::OSTREL_ERR_BUFFER_TOO_SMALL);
+        return PYOSTREL_ERROR(Camera, funcName, Ostrel::OSTREL_ERR_BUFFER_TOO_SMALL, message.c_str());
     }
 
     void UserBuffers::KeepForever()

@@ -71,14 +71,6 @@
 %nodefaultctor Ostrel::CameraBase;
 %nodefaultctor Ostrel::Camera;
 
-// None as the object of a camera, list, interface or system method would run the operation
-// on a null object: it is refused with that object's argument error.
-%typemap(check) SWIGTYPE *self {
-  if (!$1) {
-    SWIG_exception_fail(SWIG_TypeError, "in method '$symname', argument $argnum of type '$1_type'");
-  }
-}
-
 // The camera's feature members are declared by a macro of CameraFeatures.h, and their
 // properties' setters change nothing (both generated from the feature table).
 %include "CameraFeatures.h"

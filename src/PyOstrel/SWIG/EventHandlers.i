@@ -88,8 +88,8 @@ namespace
     PyObject *array = PyArray_SimpleNew(1, &length, NPY_UBYTE);
     if (!array) {
       PyErr_Clear();
-      throw Ostrel::Exception(__LINE__, "SWIG/EventHandlers", "Ostrel_EventHandler_GetEventPayloadData",
-          PyOstrel::BuildDate, PyOstrel::BuildTime, "Unable to allocate memory.", Ostrel::OSTREL_ERR_OUT_OF_MEMORY);
+      throw PYOSTREL_ERROR(EventHandler, "Ostrel_EventHandler_GetEventPayloadData", Ostrel::OSTREL_ERR_OUT_OF_MEMORY,
+          "Unable to allocate memory.");
     }
     if (length) {
       std::memcpy(PyArray_DATA(reinterpret_cast<PyArrayObject *>(array)), data, size);

@@ -40,12 +40,16 @@
 %include "Image.i"
 %include "ImageList.i"
 
-// The system, its interfaces and cameras, their lists, and the event handlers.
+// The system, its interfaces and cameras, their lists, and the event handlers. None as the
+// object of one of their methods would run the operation on a null object: it is refused with
+// that object's argument error.
+OSTREL_SELF_ARGUMENT(true)
 %include "Camera.i"
 %include "CameraList.i"
 %include "Interface.i"
 %include "InterfaceList.i"
 %include "System.i"
 %include "EventHandlers.i"
+OSTREL_SELF_ARGUMENT(false)
 
 %include "Stereo.i"

@@ -24,7 +24,7 @@
     // The SDK indexes with 32 bits; a larger index is past the end of any list rather than
     // a smaller index wrapped around.
     if (i > UINT_MAX) {
-      throw Ostrel::Exception(__LINE__, "SWIG/Sequences", "__getitem__", "Index out of bounds", Ostrel::OSTREL_ERR_INVALID_INDEX);
+      throw PYOSTREL_ERROR(Sequences, "__getitem__", Ostrel::OSTREL_ERR_INVALID_INDEX, "Index out of bounds");
     }
     return (*$self)[static_cast<unsigned int>(i)];
   }
