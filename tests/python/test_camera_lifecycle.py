@@ -216,19 +216,7 @@ CASES = {
 }
 
 
-# Cases that rest on the binding keeping what it hands out alive (a node after its node map
-# went, a member or node map after its camera's handle was dropped) and refusing to delete
-# what Python only borrows, and leaving a deleted proxy reaching nothing.
-NEEDS_LIFETIMES = {"node-after-deinit", "members-keep-their-camera", "deleting-borrowed-objects", "deleted-handle"}
-
-
-@pytest.mark.parametrize(
-    "name",
-    [
-        pytest.param(name, marks=pytest.mark.xfail(reason="needs the binding's node and owner lifetimes")) if name in NEEDS_LIFETIMES else name
-        for name in sorted(CASES)
-    ],
-)
+@pytest.mark.parametrize("name", sorted(CASES))
 def test_misuse_is_an_exception(name):
     code = SETUP + textwrap.dedent(CASES[name]) + "\nprint('ok')\n"
     result = run_python(code, env=dict(__import__("os").environ, OSTREL_SIM_CAMERAS="2"))

@@ -168,7 +168,7 @@ def test_arrival_and_removal():
                 raise AssertionError("a removed camera initialised")
             assert len(system.GetCameras()) == 2
             iface.UnregisterEventHandler(recorder)
-            del leaving, cameras, iface
+            del leaving, cameras, iface, tl  # the node map keeps its interface
             interfaces.Clear()
             gc.collect()
             system.ReleaseInstance()
