@@ -769,18 +769,28 @@ TEST(Formula, BoundsNestingAndSizeWithoutCrashing)
     auto nested = [](size_t depth, const std::string& core) {
         return std::string(depth, '(') + core + std::string(depth, ')');
     };
-    EXPECT_EQ(Compile(nested(500, "A+1"), Integer, names).EvaluateInteger(vars), 8);
-    EXPECT_EQ(Compile(nested(990, "A"), Integer, names).EvaluateInteger(vars), 7);
-    // Right-nested operations keep a deep value stack.
+    // The formula itself is the first level of nesting, each bracket one more.
+    const size_t brackets = Formula::kMaxNesting - 1;
+    EXPECT_EQ(Compile(nested(brackets / 2, "A+1"), Integer, names).EvaluateInteger(vars), 8);
+    EXPECT_EQ(Compile(nested(brackets, "A"), Integer, names).EvaluateInteger(vars), 7);
+    // Right-nested operations keep a deep value stack (beyond the slots kept on the machine stack).
     std::string deep = "A";
-    for (int k = 0; k < 400; ++k)
+    for (size_t k = 0; k < brackets - 1; ++k)
         deep = "A-(" + deep + ")";
-    EXPECT_EQ(Compile(deep, Integer, names).EvaluateInteger(vars), 7); // A-(A-(...)) over 401 A's
+    EXPECT_EQ(Compile(deep, Integer, names).EvaluateInteger(vars), 7); // A-(A-(...)) over 255 A's
+    // A run of operators or prefixes is no nesting: only the tree's height is bounded.
+    std::string chain = "A";
+    for (size_t k = 1; k < Formula::kMaxDepth; ++k)
+        chain += "+A";
+    EXPECT_EQ(Compile(chain, Integer, names).EvaluateInteger(vars), 7 * static_cast<int64_t>(Formula::kMaxDepth));
+    EXPECT_EQ(Compile(std::string(Formula::kMaxDepth - 1, '~') + "A", Integer, names).EvaluateInteger(vars), ~7);
     for (const std::string& text :
-         {nested(1001, "1"), nested(100000, "A"), std::string(100000, '~') + "A", std::string(50000, '(')})
+         {nested(brackets + 1, "1"), nested(100000, "A"), chain + "+A", std::string(Formula::kMaxDepth, '~') + "A",
+          std::string(100000, '~') + "A", std::string(50000, '(')})
     {
         Ostrel::Exception e = ExpectOstrelException([&] { Compile(text, Integer, names); }, "deep");
         EXPECT_EQ(e.GetError(), Ostrel::OSTREL_ERR_GENICAM_LOGICAL);
+        EXPECT_NE(std::string(e.GetErrorMessage()).find("nests more than"), std::string::npos) << e.GetErrorMessage();
     }
     // A long flat chain of constants folds to one value.
     std::string sum = "1";
@@ -796,10 +806,14 @@ TEST(Formula, BoundsNestingAndSizeWithoutCrashing)
     const Ostrel::Exception doubled =
         ExpectOstrelException([&] { Compile("E40", Integer, names, {}, doubling); }, "doubling");
     EXPECT_NE(std::string(doubled.GetErrorMessage()).find("too large"), std::string::npos);
-    // A long chain of expressions nests too deeply.
-    std::vector<std::pair<std::string, std::string>> chain{{"E0", "A"}};
+    // Expressions used in one another nest too: up to the limit they compile, a long chain is refused.
+    std::vector<std::pair<std::string, std::string>> expressions{{"E0", "A"}};
     for (int k = 1; k <= 3000; ++k)
-        chain.push_back({"E" + std::to_string(k), "E" + std::to_string(k - 1)});
-    EXPECT_EQ(ExpectOstrelException([&] { Compile("E3000", Integer, names, {}, chain); }, "chain").GetError(),
+        expressions.push_back({"E" + std::to_string(k), "E" + std::to_string(k - 1)});
+    const std::string deepest = "E" + std::to_string(Formula::kMaxNesting - 2);
+    const std::vector<std::pair<std::string, std::string>> fitting(
+        expressions.begin(), expressions.begin() + static_cast<long>(Formula::kMaxNesting - 1));
+    EXPECT_EQ(Compile(deepest, Integer, names, {}, fitting).EvaluateInteger(vars), 7);
+    EXPECT_EQ(ExpectOstrelException([&] { Compile("E3000", Integer, names, {}, expressions); }, "chain").GetError(),
               Ostrel::OSTREL_ERR_GENICAM_LOGICAL);
 }

@@ -2,10 +2,15 @@
 // names the node at fault; nothing crashes or hangs. Also the other ways of loading a
 // description (zip file, zip data, injection, merging, extraction).
 
+#include <pthread.h>
+
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 
+#include "genapi/formula/Formula.h"
 #include "test_genapi_support.h"
 
 using namespace genapi_test;
@@ -138,6 +143,136 @@ namespace
             catch (const Ostrel::Exception& e)
             {
                 EXPECT_NE(std::string(e.GetErrorMessage()).find(c.node), std::string::npos) << e.what();
+            }
+        }
+    }
+
+    // Application threads and the SDK's own may have small stacks. Sanitized builds make every
+    // frame several times larger, so there the same work gets a proportionally larger stack.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr size_t kSmallStack = 16 * 256 * 1024;
+#else
+    constexpr size_t kSmallStack = 256 * 1024;
+#endif
+
+    // Runs work on a thread with a stack of kSmallStack bytes and returns what it threw.
+    std::exception_ptr RunOnSmallStack(const std::function<void()>& work)
+    {
+        struct Job
+        {
+            const std::function<void()>& work;
+            std::exception_ptr error;
+        } job{work, nullptr};
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, kSmallStack);
+        pthread_t thread;
+        const int created = pthread_create(
+            &thread,
+            &attributes,
+            [](void* argument) -> void* {
+                Job& j = *static_cast<Job*>(argument);
+                try
+                {
+                    j.work();
+                }
+                catch (...)
+                {
+                    j.error = std::current_exception();
+                }
+                return nullptr;
+            },
+            &job);
+        pthread_attr_destroy(&attributes);
+        if (created != 0)
+            throw std::runtime_error("cannot start a thread with a small stack");
+        pthread_join(thread, nullptr);
+        return job.error;
+    }
+
+    TEST(Safety, DeepFormulasFitASmallThreadStack)
+    {
+        using Ostrel::GenApi::detail::Formula;
+        // Brackets that fit inside the formula's own level of nesting.
+        const size_t levels = Formula::kMaxNesting - 1;
+        auto wrapped = [](size_t depth, const std::string& open, const std::string& core, const std::string& close) {
+            std::string text;
+            for (size_t k = 0; k < depth; ++k)
+                text += open;
+            text += core;
+            for (size_t k = 0; k < depth; ++k)
+                text += close;
+            return text;
+        };
+        // A-(A-(...(A+1)...)): for an even depth it is A+1, with a value stack as deep as the text.
+        auto rightNested = [](size_t depth) {
+            std::string text = "A+1";
+            for (size_t k = 0; k < depth; ++k)
+                text = "A-(" + text + ")";
+            return text;
+        };
+        auto knife = [](const std::string& name, const std::string& variable, const std::string& formula,
+                         const std::string& expressions = std::string()) {
+            return "<IntSwissKnife Name=\"" + name + "\"><pVariable Name=\"A\">" + variable + "</pVariable>" +
+                   expressions + "<Formula>" + formula + "</Formula></IntSwissKnife>";
+        };
+        auto chainOfExpressions = [](size_t count) {
+            std::string xml = "<Expression Name=\"E0\">A</Expression>";
+            for (size_t k = 1; k < count; ++k)
+                xml += "<Expression Name=\"E" + std::to_string(k) + "\">E" + std::to_string(k - 1) + "</Expression>";
+            return xml;
+        };
+        // Nodes evaluating one another nest on the stack as well: a chain of deep formulas.
+        std::string nodeChain;
+        const size_t chainLength = 190;
+        for (size_t k = 1; k <= chainLength; ++k)
+            nodeChain += knife(k == chainLength ? "Deep" : "S" + std::to_string(k), "S" + std::to_string(k - 1),
+                               rightNested(200));
+        const struct
+        {
+            const char* what;
+            std::string nodes;
+            const char* value; // nullptr: the node must fail, naming itself and its nesting
+        } cases[] = {
+            {"brackets at the limit", knife("Deep", "S0", wrapped(levels, "(", "A", ")")), "7"},
+            {"right-nested operations at the limit", knife("Deep", "S0", rightNested(levels - 1)), "8"},
+            {"function calls at the limit", knife("Deep", "S0", wrapped(levels, "SGN(", "A", ")")), "1"},
+            {"expressions used in one another at the limit",
+                knife("Deep", "S0", "E" + std::to_string(levels - 1), chainOfExpressions(levels)), "7"},
+            {"a chain of nodes with deep formulas", nodeChain, "197"},
+            {"brackets beyond the limit", knife("Deep", "S0", wrapped(levels + 1, "(", "A", ")")), nullptr},
+            {"a hostile run of brackets", knife("Deep", "S0", wrapped(100000, "(", "A", ")")), nullptr},
+            {"a hostile chain of expressions", knife("Deep", "S0", "E2999", chainOfExpressions(3000)), nullptr},
+            {"a converter's hostile formula",
+                "<Converter Name=\"Deep\"><pValue>S0</pValue><FormulaTo>FROM</FormulaTo><FormulaFrom>" +
+                    wrapped(100000, "-(", "TO", ")") + "</FormulaFrom></Converter>",
+                nullptr},
+        };
+        for (const auto& c : cases)
+        {
+            std::string value;
+            const std::exception_ptr error = RunOnSmallStack([&] {
+                NodeMap nodeMap;
+                nodeMap.LoadXMLFromString(
+                    Describe("<Integer Name=\"S0\"><Value>7</Value></Integer>" + c.nodes).c_str());
+                value = CValuePtr(nodeMap.GetNode("Deep"))->ToString().c_str();
+            });
+            if (c.value != nullptr)
+            {
+                EXPECT_EQ(value, c.value) << c.what;
+                EXPECT_FALSE(error) << c.what << ": the node failed";
+                continue;
+            }
+            ASSERT_TRUE(error) << c.what << ": the node gave " << value;
+            try
+            {
+                std::rethrow_exception(error);
+            }
+            catch (const Ostrel::Exception& e)
+            {
+                const std::string message = e.GetErrorMessage();
+                EXPECT_NE(message.find("'Deep'"), std::string::npos) << c.what << ": " << message;
+                EXPECT_NE(message.find("nests more than"), std::string::npos) << c.what << ": " << message;
             }
         }
     }

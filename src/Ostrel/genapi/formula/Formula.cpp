@@ -370,7 +370,7 @@ namespace Ostrel
 
                 static constexpr size_t kNoPosition = static_cast<size_t>(-1);
 
-                [[noreturn]] void Fail(uint16_t source, size_t pos, const std::string& what)
+                [[noreturn, gnu::cold, gnu::noinline]] void Fail(uint16_t source, size_t pos, const std::string& what)
                 {
                     std::string msg = "Node '" + m_formula.m_owner + "': cannot compile formula " +
                                       Quote(m_formula.m_sources[0].text) + ": " + what;
@@ -414,19 +414,23 @@ namespace Ostrel
                     return "?";
                 }
 
-                void Next(Lexer& lx)
+                // Out of line, so that the token it makes takes no room in the parser's frames.
+                [[gnu::noinline]] void Next(Lexer& lx)
                 {
-                    lx.previous = lx.current;
+                    lx.previous = std::move(lx.current);
                     lx.current = Lex(lx);
                     // A sign straight after a sign is rejected by the reference ("3 - -2"); the
                     // second one must be bracketed.
                     if (lx.current.kind == Tok::Operator && lx.current.isSign && lx.previous.kind == Tok::Operator &&
                         lx.previous.isSign)
-                    {
-                        Fail(lx.source, lx.current.pos,
-                             "'" + lx.current.text + "' directly after '" + lx.previous.text +
-                                 "' is not allowed; put the signed operand in parentheses, e.g. 3 - (-2)");
-                    }
+                        FailSignAfterSign(lx);
+                }
+
+                [[noreturn, gnu::cold, gnu::noinline]] void FailSignAfterSign(const Lexer& lx)
+                {
+                    Fail(lx.source, lx.current.pos,
+                         "'" + lx.current.text + "' directly after '" + lx.previous.text +
+                             "' is not allowed; put the signed operand in parentheses, e.g. 3 - (-2)");
                 }
 
                 Token Lex(Lexer& lx)
@@ -632,6 +636,9 @@ namespace Ostrel
                 }
 
                 // ------------------------------------------------------------ tree building
+                //
+                // The Make functions are out of line: the nodes they build take no room in the
+                // frames of the recursive parser.
 
                 int32_t AddNode(Node n)
                 {
@@ -642,9 +649,14 @@ namespace Ostrel
                 void CheckDepth(size_t depth, uint16_t source, size_t pos)
                 {
                     if (depth > Formula::kMaxDepth)
-                        Fail(source, pos,
-                             "the formula nests more than " + std::to_string(Formula::kMaxDepth) +
-                                 " operations or parentheses deep");
+                        FailDepth(source, pos);
+                }
+
+                [[noreturn, gnu::cold, gnu::noinline]] void FailDepth(uint16_t source, size_t pos)
+                {
+                    Fail(source, pos,
+                         "the formula nests more than " + std::to_string(Formula::kMaxDepth) +
+                             " operations or parentheses deep");
                 }
 
                 bool IsConst(int32_t n) const
@@ -673,7 +685,7 @@ namespace Ostrel
                     return AddNode(n);
                 }
 
-                int32_t MakeUnary(Op op, int32_t a, uint16_t source, size_t pos)
+                [[gnu::noinline]] int32_t MakeUnary(Op op, int32_t a, uint16_t source, size_t pos)
                 {
                     if (IsConst(a))
                     {
@@ -694,7 +706,7 @@ namespace Ostrel
                     return AddNode(n);
                 }
 
-                int32_t MakeBinary(Op op, int32_t a, int32_t b, uint16_t source, size_t pos)
+                [[gnu::noinline]] int32_t MakeBinary(Op op, int32_t a, int32_t b, uint16_t source, size_t pos)
                 {
                     if (IsConst(a) && IsConst(b))
                     {
@@ -732,7 +744,7 @@ namespace Ostrel
                     return AddNode(n);
                 }
 
-                int32_t MakeTernary(int32_t c, int32_t t, int32_t e, uint16_t source, size_t pos)
+                [[gnu::noinline]] int32_t MakeTernary(int32_t c, int32_t t, int32_t e, uint16_t source, size_t pos)
                 {
                     if (IsConst(c))
                     {
@@ -752,39 +764,65 @@ namespace Ostrel
                 }
 
                 // ------------------------------------------------------------ parser
+                //
+                // The parser recurses once per level of nesting (parentheses, function arguments,
+                // wide minus signs, named expressions), at most Formula::kMaxNesting levels. The
+                // functions on that path keep their frames small: they copy no tokens, and every
+                // message is built in a cold function of its own, so a formula at the limit fits
+                // a small thread stack. Runs of operators and prefixes are loops, not recursion.
 
                 int32_t ParseSource(uint16_t source)
                 {
-                    Lexer lx;
+                    // Named expressions nest this call too; their lexers live on the heap.
+                    const std::unique_ptr<Lexer> lexer(new Lexer);
+                    Lexer& lx = *lexer;
                     lx.text = &m_formula.m_sources[source].text;
                     lx.source = source;
                     Next(lx);
                     if (lx.current.kind == Tok::End)
-                        Fail(source, 0, source == 0 ? "the formula is empty" : "the expression is empty");
+                        FailEmpty(lx);
                     int32_t root = ParseExpression(lx);
                     if (lx.current.kind != Tok::End)
-                    {
-                        const Token& t = lx.current;
-                        if (t.kind == Tok::RParen)
-                            Fail(source, t.pos, "')' without a matching '('");
-                        if (t.kind == Tok::Colon)
-                            Fail(source, t.pos, "':' without a matching '?'");
-                        if (t.kind == Tok::Number || t.kind == Tok::Name || t.kind == Tok::LParen)
-                            Fail(source, t.pos, "missing operator before " + Describe(t));
-                        Fail(source, t.pos, "unexpected " + Describe(t));
-                    }
+                        FailTrailing(lx);
                     return root;
                 }
 
-                struct DepthGuard
+                [[noreturn, gnu::cold, gnu::noinline]] void FailEmpty(const Lexer& lx)
+                {
+                    Fail(lx.source, 0, lx.source == 0 ? "the formula is empty" : "the expression is empty");
+                }
+
+                [[noreturn, gnu::cold, gnu::noinline]] void FailTrailing(const Lexer& lx)
+                {
+                    const Token& t = lx.current;
+                    if (t.kind == Tok::RParen)
+                        Fail(lx.source, t.pos, "')' without a matching '('");
+                    if (t.kind == Tok::Colon)
+                        Fail(lx.source, t.pos, "':' without a matching '?'");
+                    if (t.kind == Tok::Number || t.kind == Tok::Name || t.kind == Tok::LParen)
+                        Fail(lx.source, t.pos, "missing operator before " + Describe(t));
+                    Fail(lx.source, t.pos, "unexpected " + Describe(t));
+                }
+
+                [[noreturn, gnu::cold, gnu::noinline]] void FailNesting(const Lexer& lx)
+                {
+                    Fail(lx.source, lx.current.pos,
+                         "the formula nests more than " + std::to_string(Formula::kMaxNesting) +
+                             " parentheses, function calls or expressions deep");
+                }
+
+                struct NestingGuard
                 {
                     FormulaCompiler& c;
-                    DepthGuard(FormulaCompiler& compiler, const Lexer& lx) : c(compiler)
+                    NestingGuard(FormulaCompiler& compiler, const Lexer& lx) : c(compiler)
                     {
-                        if (++c.m_parseDepth > Formula::kMaxDepth)
-                            c.CheckDepth(c.m_parseDepth, lx.source, lx.current.pos);
+                        if (++c.m_parseDepth > Formula::kMaxNesting)
+                        {
+                            --c.m_parseDepth; // the destructor of a guard whose constructor throws does not run
+                            c.FailNesting(lx);
+                        }
                     }
-                    ~DepthGuard()
+                    ~NestingGuard()
                     {
                         --c.m_parseDepth;
                     }
@@ -793,7 +831,7 @@ namespace Ostrel
                 // Full expression: ?: chains over logical/comparison chains.
                 int32_t ParseExpression(Lexer& lx)
                 {
-                    DepthGuard guard(*this, lx);
+                    NestingGuard guard(*this, lx);
                     int32_t lhs = ParseBinary(lx, 1);
                     while (lx.current.kind == Tok::Question)
                     {
@@ -802,13 +840,8 @@ namespace Ostrel
                         ++m_inMiddlePart;
                         int32_t thenPart = ParseBinary(lx, 1);
                         --m_inMiddlePart;
-                        if (lx.current.kind == Tok::Question)
-                            Fail(lx.source, lx.current.pos,
-                                 "a '?' inside the middle part of another '?:' must be in parentheses");
                         if (lx.current.kind != Tok::Colon)
-                            Fail(lx.source, lx.current.pos,
-                                 "missing ':' for the '?' at character " + std::to_string(qpos + 1) + ", found " +
-                                     Describe(lx.current));
+                            FailMiddlePart(lx, qpos);
                         Next(lx);
                         // The last part reaches over + - and tighter operators only.
                         int32_t elsePart = ParseBinary(lx, 3);
@@ -817,6 +850,16 @@ namespace Ostrel
                         lhs = ContinueBinary(lx, 1, lhs);
                     }
                     return lhs;
+                }
+
+                [[noreturn, gnu::cold, gnu::noinline]] void FailMiddlePart(const Lexer& lx, size_t qpos)
+                {
+                    if (lx.current.kind == Tok::Question)
+                        Fail(lx.source, lx.current.pos,
+                             "a '?' inside the middle part of another '?:' must be in parentheses");
+                    Fail(lx.source, lx.current.pos,
+                         "missing ':' for the '?' at character " + std::to_string(qpos + 1) + ", found " +
+                             Describe(lx.current));
                 }
 
                 int32_t ParseBinary(Lexer& lx, int minLevel)
@@ -844,42 +887,44 @@ namespace Ostrel
                 {
                     // Prefix operators are gathered first and applied innermost first, so that a
                     // long run of them costs no recursion.
-                    struct Prefix
-                    {
-                        Op op;
-                        size_t pos;
-                    };
-                    std::vector<Prefix> prefixes;
+                    const size_t firstPrefix = m_prefixes.size();
                     int32_t operand = -1;
                     while (lx.current.kind == Tok::Operator && (lx.current.isSign || lx.current.isTilde))
                     {
-                        const Token sign = lx.current;
-                        CheckDepth(m_parseDepth + prefixes.size() + 1, lx.source, sign.pos);
+                        const Op op = lx.current.op;
+                        const size_t pos = lx.current.pos;
+                        CheckDepth(m_parseDepth + (m_prefixes.size() - firstPrefix) + 1, lx.source, pos);
                         Next(lx);
-                        if (sign.op == Sub && StartsWideOperand(lx.current))
+                        if (op == Sub && StartsWideOperand(lx.current))
                         {
                             // A minus in front of a bracket, a function, PI/E or '~' negates the
                             // whole rest of the enclosing expression in the reference:
                             // "-(7)-1" is -6 and "-SGN(X)+1" is -(SGN(X)+1). Kept, as device
                             // descriptions are checked against that behaviour.
                             if (m_inMiddlePart > 0)
-                                Fail(lx.source, sign.pos,
-                                     "a '-' before a bracket or function in the middle part of '?:' is not "
-                                     "allowed there; put that part in parentheses");
-                            operand = MakeUnary(Negate, ParseExpression(lx), lx.source, sign.pos);
+                                FailWideMinusInMiddle(lx, pos);
+                            operand = MakeUnary(Negate, ParseExpression(lx), lx.source, pos);
                             break;
                         }
-                        if (sign.op != Add) // unary plus changes nothing
-                            prefixes.push_back({sign.op == Sub ? Negate : BitNot, sign.pos});
+                        if (op != Add) // unary plus changes nothing
+                            m_prefixes.push_back({op == Sub ? Negate : BitNot, pos});
                     }
                     if (operand < 0)
                         operand = ParsePrimary(lx);
-                    for (size_t k = prefixes.size(); k-- > 0;)
-                        operand = MakeUnary(prefixes[k].op, operand, lx.source, prefixes[k].pos);
+                    for (size_t k = m_prefixes.size(); k-- > firstPrefix;)
+                        operand = MakeUnary(m_prefixes[k].op, operand, lx.source, m_prefixes[k].pos);
+                    m_prefixes.resize(firstPrefix);
                     return operand;
                 }
 
-                bool StartsWideOperand(const Token& t) const
+                [[noreturn, gnu::cold, gnu::noinline]] void FailWideMinusInMiddle(const Lexer& lx, size_t pos)
+                {
+                    Fail(lx.source, pos,
+                         "a '-' before a bracket or function in the middle part of '?:' is not allowed there; put "
+                         "that part in parentheses");
+                }
+
+                [[gnu::noinline]] bool StartsWideOperand(const Token& t) const
                 {
                     if (t.kind == Tok::LParen || (t.kind == Tok::Operator && t.isTilde))
                         return true;
@@ -894,80 +939,155 @@ namespace Ostrel
 
                 int32_t ParsePrimary(Lexer& lx)
                 {
-                    const Token t = lx.current;
-                    switch (t.kind)
+                    switch (lx.current.kind)
                     {
                     case Tok::Number:
-                        Next(lx);
-                        return m_integer ? MakeConstInt(t.i, lx.source, t.pos) : MakeConstFloat(t.f, lx.source, t.pos);
+                        return ParseNumber(lx);
                     case Tok::LParen:
                     {
+                        const size_t open = lx.current.pos;
                         Next(lx);
                         const int savedMiddle = m_inMiddlePart;
                         m_inMiddlePart = 0;
                         int32_t inner = ParseExpression(lx);
                         m_inMiddlePart = savedMiddle;
                         if (lx.current.kind != Tok::RParen)
-                            Fail(lx.source, lx.current.pos,
-                                 "missing ')' for the '(' at character " + std::to_string(t.pos + 1) + ", found " +
-                                     Describe(lx.current));
+                            FailUnclosed(lx, open);
                         Next(lx);
                         return inner;
                     }
                     case Tok::Name:
                         return ParseName(lx);
-                    case Tok::End:
-                        Fail(lx.source, t.pos, "missing operand at the end");
                     default:
-                        if (lx.previous.kind == Tok::Operator || lx.previous.kind == Tok::Question ||
-                            lx.previous.kind == Tok::Colon || lx.previous.kind == Tok::LParen ||
-                            lx.previous.kind == Tok::Comma || lx.previous.kind == Tok::End)
-                            Fail(lx.source, t.pos, "missing operand before " + Describe(t));
-                        Fail(lx.source, t.pos, "unexpected " + Describe(t));
+                        FailMissingOperand(lx);
                     }
+                }
+
+                [[gnu::noinline]] int32_t ParseNumber(Lexer& lx)
+                {
+                    const Token t = lx.current;
+                    Next(lx);
+                    return m_integer ? MakeConstInt(t.i, lx.source, t.pos) : MakeConstFloat(t.f, lx.source, t.pos);
+                }
+
+                [[noreturn, gnu::cold, gnu::noinline]] void FailUnclosed(const Lexer& lx, size_t open)
+                {
+                    Fail(lx.source, lx.current.pos,
+                         "missing ')' for the '(' at character " + std::to_string(open + 1) + ", found " +
+                             Describe(lx.current));
+                }
+
+                [[noreturn, gnu::cold, gnu::noinline]] void FailMissingOperand(const Lexer& lx)
+                {
+                    const Token& t = lx.current;
+                    if (t.kind == Tok::End)
+                        Fail(lx.source, t.pos, "missing operand at the end");
+                    if (lx.previous.kind == Tok::Operator || lx.previous.kind == Tok::Question ||
+                        lx.previous.kind == Tok::Colon || lx.previous.kind == Tok::LParen ||
+                        lx.previous.kind == Tok::Comma || lx.previous.kind == Tok::End)
+                        Fail(lx.source, t.pos, "missing operand before " + Describe(t));
+                    Fail(lx.source, t.pos, "unexpected " + Describe(t));
+                }
+
+                /** What a name in a formula stands for. */
+                struct NameUse
+                {
+                    enum What
+                    {
+                        Function,
+                        Pi,
+                        E,
+                        Variable,
+                        Constant,
+                        Expression,
+                        Unknown
+                    } what = Unknown;
+                    const FunctionInfo* function = nullptr;
+                    size_t index = 0;
+                };
+
+                [[gnu::noinline]] NameUse Classify(const std::string& name) const
+                {
+                    // Built-in functions and constants are found whatever their case, and before
+                    // variables of the same name, as in the reference.
+                    NameUse use;
+                    const std::string upper = Upper(name);
+                    const FunctionInfo* fn = FindFunction(upper);
+                    if (fn && (!fn->floatOnly || !m_integer))
+                    {
+                        use.what = NameUse::Function;
+                        use.function = fn;
+                        return use;
+                    }
+                    if (!m_integer && (upper == "PI" || upper == "E"))
+                    {
+                        use.what = upper == "PI" ? NameUse::Pi : NameUse::E;
+                        return use;
+                    }
+                    auto var = m_variables.find(name);
+                    if (var != m_variables.end())
+                    {
+                        use.what = NameUse::Variable;
+                        use.index = var->second;
+                        return use;
+                    }
+                    auto named = m_names.find(name);
+                    if (named != m_names.end())
+                    {
+                        use.what = named->second.kind == NameKind::Constant ? NameUse::Constant : NameUse::Expression;
+                        use.index = named->second.index;
+                    }
+                    return use;
                 }
 
                 int32_t ParseName(Lexer& lx)
                 {
-                    const Token t = lx.current;
-                    const std::string upper = Upper(t.text);
-                    // Built-in functions and constants are found whatever their case, and before
-                    // variables of the same name, as in the reference.
-                    const FunctionInfo* fn = FindFunction(upper);
-                    if (fn && (!fn->floatOnly || !m_integer))
-                        return ParseCall(lx, *fn);
-                    if (!m_integer && (upper == "PI" || upper == "E"))
+                    const NameUse use = Classify(lx.current.text);
+                    if (use.what == NameUse::Function)
+                        return ParseCall(lx, *use.function);
+                    const size_t pos = lx.current.pos;
+                    if (use.what == NameUse::Expression)
                     {
                         Next(lx);
+                        return ResolveExpression(use.index, lx.source, pos);
+                    }
+                    return ParseLeafName(lx, use);
+                }
+
+                [[gnu::noinline]] int32_t ParseLeafName(Lexer& lx, const NameUse& use)
+                {
+                    const Token t = lx.current;
+                    Next(lx);
+                    switch (use.what)
+                    {
+                    case NameUse::Pi:
+                    case NameUse::E:
                         if (lx.current.kind == Tok::LParen)
                         {
                             Next(lx);
                             if (lx.current.kind != Tok::RParen)
-                                Fail(lx.source, lx.current.pos, "the constant " + upper + " takes no argument");
+                                Fail(lx.source, lx.current.pos,
+                                     "the constant " + Upper(t.text) + " takes no argument");
                             Next(lx);
                         }
-                        return MakeConstFloat(upper == "PI" ? 3.14159265358979323846 : 2.71828182845904523536,
+                        return MakeConstFloat(use.what == NameUse::Pi ? 3.14159265358979323846 : 2.71828182845904523536,
                                               lx.source, t.pos);
-                    }
-                    Next(lx);
-                    auto var = m_variables.find(t.text);
-                    if (var != m_variables.end())
+                    case NameUse::Variable:
                     {
                         Node n;
                         n.kind = NodeKind::Var;
-                        n.var = var->second;
+                        n.var = use.index;
                         n.source = lx.source;
                         n.pos = static_cast<uint32_t>(t.pos);
                         return AddNode(n);
                     }
-                    auto named = m_names.find(t.text);
-                    if (named != m_names.end())
-                    {
-                        if (named->second.kind == NameKind::Constant)
-                            return MakeConstant((*m_constants)[named->second.index], lx.source, t.pos);
-                        return ResolveExpression(named->second.index, lx.source, t.pos);
+                    case NameUse::Constant:
+                        return MakeConstant((*m_constants)[use.index], lx.source, t.pos);
+                    default:
+                        break;
                     }
-                    if (fn || upper == "PI" || upper == "E")
+                    const std::string upper = Upper(t.text);
+                    if (FindFunction(upper) || upper == "PI" || upper == "E")
                         Fail(lx.source, t.pos,
                              "'" + t.text + "' is available only in float formulas (SwissKnife, Converter), not in "
                                             "an integer formula");
@@ -987,40 +1107,55 @@ namespace Ostrel
 
                 int32_t ParseCall(Lexer& lx, const FunctionInfo& fn)
                 {
-                    const Token t = lx.current;
+                    const size_t pos = lx.current.pos;
                     Next(lx);
                     if (lx.current.kind != Tok::LParen)
-                        Fail(lx.source, t.pos, std::string("the function ") + fn.name + " needs its argument in parentheses");
+                        FailCallWithoutParentheses(lx, fn, pos);
                     const size_t open = lx.current.pos;
                     Next(lx);
-                    std::vector<int32_t> args;
+                    // ROUND takes two arguments; more are counted only for the message.
+                    int32_t args[2] = {-1, -1};
+                    size_t count = 0;
                     if (lx.current.kind != Tok::RParen)
                     {
                         while (true)
                         {
                             const int savedMiddle = m_inMiddlePart;
                             m_inMiddlePart = 0;
-                            args.push_back(ParseExpression(lx));
+                            const int32_t arg = ParseExpression(lx);
                             m_inMiddlePart = savedMiddle;
+                            if (count < 2)
+                                args[count] = arg;
+                            ++count;
                             if (lx.current.kind != Tok::Comma)
                                 break;
                             Next(lx);
                         }
                     }
                     if (lx.current.kind != Tok::RParen)
-                        Fail(lx.source, lx.current.pos,
-                             "missing ')' for the '(' at character " + std::to_string(open + 1) + ", found " +
-                                 Describe(lx.current));
+                        FailUnclosed(lx, open);
                     Next(lx);
                     const size_t maxArgs = fn.op == FnRound1 ? 2 : 1;
-                    if (args.empty() || args.size() > maxArgs)
-                        Fail(lx.source, t.pos,
-                             std::string("the function ") + fn.name + " takes " +
-                                 (maxArgs == 2 ? "1 or 2 arguments" : "1 argument") + ", not " +
-                                 std::to_string(args.size()));
-                    if (args.size() == 2)
-                        return MakeBinary(FnRound2, args[0], args[1], lx.source, t.pos);
-                    return MakeUnary(fn.op, args[0], lx.source, t.pos);
+                    if (count == 0 || count > maxArgs)
+                        FailArgumentCount(lx, fn, pos, count);
+                    if (count == 2)
+                        return MakeBinary(FnRound2, args[0], args[1], lx.source, pos);
+                    return MakeUnary(fn.op, args[0], lx.source, pos);
+                }
+
+                [[noreturn, gnu::cold, gnu::noinline]] void FailCallWithoutParentheses(
+                    const Lexer& lx, const FunctionInfo& fn, size_t pos)
+                {
+                    Fail(lx.source, pos, std::string("the function ") + fn.name + " needs its argument in parentheses");
+                }
+
+                [[noreturn, gnu::cold, gnu::noinline]] void FailArgumentCount(
+                    const Lexer& lx, const FunctionInfo& fn, size_t pos, size_t count)
+                {
+                    const bool two = fn.op == FnRound1;
+                    Fail(lx.source, pos,
+                         std::string("the function ") + fn.name + " takes " + (two ? "1 or 2 arguments" : "1 argument") +
+                             ", not " + std::to_string(count));
                 }
 
                 int32_t ResolveExpression(size_t index, uint16_t fromSource, size_t pos)
@@ -1028,22 +1163,15 @@ namespace Ostrel
                     ExpressionState& st = m_expressionState[index];
                     if (st.state == 2)
                         return st.root;
-                    const uint16_t source = static_cast<uint16_t>(index + 1);
                     if (st.state == 1)
-                    {
-                        std::string cycle;
-                        for (size_t k : m_expressionStack)
-                            cycle += m_formula.m_sources[k + 1].name + " -> ";
-                        cycle += m_formula.m_sources[source].name;
-                        Fail(fromSource, pos, "the expressions refer to each other in a cycle: " + cycle);
-                    }
+                        FailCycle(index, fromSource, pos);
                     st.state = 1;
                     m_expressionStack.push_back(index);
                     // Each level of expression reference counts toward the nesting limit.
                     const size_t savedDepth = m_parseDepth;
                     const int savedMiddle = m_inMiddlePart;
                     m_inMiddlePart = 0;
-                    int32_t root = ParseSource(source);
+                    int32_t root = ParseSource(static_cast<uint16_t>(index + 1));
                     m_inMiddlePart = savedMiddle;
                     m_parseDepth = savedDepth;
                     m_expressionStack.pop_back();
@@ -1051,6 +1179,15 @@ namespace Ostrel
                     m_expressionState[index].state = 2;
                     m_expressionState[index].root = root;
                     return root;
+                }
+
+                [[noreturn, gnu::cold, gnu::noinline]] void FailCycle(size_t index, uint16_t fromSource, size_t pos)
+                {
+                    std::string cycle;
+                    for (size_t k : m_expressionStack)
+                        cycle += m_formula.m_sources[k + 1].name + " -> ";
+                    cycle += m_formula.m_sources[index + 1].name;
+                    Fail(fromSource, pos, "the expressions refer to each other in a cycle: " + cycle);
                 }
 
                 // ------------------------------------------------------------ code generation
@@ -1096,81 +1233,134 @@ namespace Ostrel
                     }
                 }
 
-                void Emit(int32_t index)
+                /**
+                 * Emits the code of a tree. The tree can be as deep as Formula::kMaxDepth, so it is
+                 * walked with a work list of its own instead of the machine stack: each entry is a
+                 * node and the step of its code to emit next; jump targets are patched when the
+                 * code they skip is complete.
+                 */
+                void Emit(int32_t root)
                 {
-                    const Node n = m_nodes[index]; // copy: m_nodes does not change here, but be plain
-                    switch (n.kind)
+                    struct Step
                     {
-                    case NodeKind::Const:
+                        int32_t node;
+                        int phase;
+                        size_t patch; // the jump to point at the code emitted next
+                    };
+                    std::vector<Step> work{{root, 0, 0}};
+                    auto later = [&work](int32_t node, int phase, size_t patch = 0) {
+                        work.push_back({node, phase, patch});
+                    };
+                    while (!work.empty())
                     {
-                        Formula::Instruction ins = Ins(PushConst, n);
-                        if (m_integer)
-                            ins.i = n.i;
-                        else
-                            ins.f = n.f;
-                        Push(ins);
-                        Grow(1);
-                        return;
-                    }
-                    case NodeKind::Var:
-                    {
-                        Formula::Instruction ins = Ins(PushVar, n);
-                        ins.u = n.var;
-                        Push(ins);
-                        m_formula.m_usedVariables.push_back(n.var);
-                        Grow(1);
-                        return;
-                    }
-                    case NodeKind::Unary:
-                        Emit(n.a);
-                        Push(Ins(n.op, n));
-                        return;
-                    case NodeKind::Binary:
-                    case NodeKind::Call2:
-                    {
-                        if (n.op == AndJump || n.op == OrJump)
+                        const Step step = work.back();
+                        work.pop_back();
+                        const Node& n = m_nodes[step.node]; // m_nodes does not change here
+                        switch (n.kind)
                         {
-                            Emit(n.a);
-                            size_t jump = m_formula.m_code.size();
-                            Push(Ins(n.op, n));
-                            Grow(-1);
-                            Emit(n.b);
-                            Push(Ins(ToBool, n));
-                            m_formula.m_code[jump].u = m_formula.m_code.size();
-                            return;
-                        }
-                        Emit(n.a);
-                        Op fused;
-                        if (m_nodes[n.b].kind == NodeKind::Const && FusedImm(n.op, fused))
+                        case NodeKind::Const:
                         {
-                            Formula::Instruction ins = Ins(fused, n);
+                            Formula::Instruction ins = Ins(PushConst, n);
                             if (m_integer)
-                                ins.i = m_nodes[n.b].i;
+                                ins.i = n.i;
                             else
-                                ins.f = m_nodes[n.b].f;
+                                ins.f = n.f;
                             Push(ins);
-                            return;
+                            Grow(1);
+                            break;
                         }
-                        Emit(n.b);
-                        Push(Ins(n.op, n));
-                        Grow(-1);
-                        return;
-                    }
-                    case NodeKind::Ternary:
-                    {
-                        Emit(n.a);
-                        size_t jumpElse = m_formula.m_code.size();
-                        Push(Ins(JumpIfZero, n));
-                        Grow(-1);
-                        Emit(n.b);
-                        size_t jumpEnd = m_formula.m_code.size();
-                        Push(Ins(Jump, n));
-                        Grow(-1);
-                        m_formula.m_code[jumpElse].u = m_formula.m_code.size();
-                        Emit(n.c);
-                        m_formula.m_code[jumpEnd].u = m_formula.m_code.size();
-                        return;
-                    }
+                        case NodeKind::Var:
+                        {
+                            Formula::Instruction ins = Ins(PushVar, n);
+                            ins.u = n.var;
+                            Push(ins);
+                            m_formula.m_usedVariables.push_back(n.var);
+                            Grow(1);
+                            break;
+                        }
+                        case NodeKind::Unary:
+                            if (step.phase == 0)
+                            {
+                                later(step.node, 1);
+                                later(n.a, 0);
+                            }
+                            else
+                                Push(Ins(n.op, n));
+                            break;
+                        case NodeKind::Binary:
+                        case NodeKind::Call2:
+                            if (step.phase == 0)
+                            {
+                                later(step.node, 1);
+                                later(n.a, 0);
+                            }
+                            else if (n.op == AndJump || n.op == OrJump)
+                            {
+                                if (step.phase == 1)
+                                {
+                                    const size_t jump = m_formula.m_code.size();
+                                    Push(Ins(n.op, n));
+                                    Grow(-1);
+                                    later(step.node, 2, jump);
+                                    later(n.b, 0);
+                                }
+                                else
+                                {
+                                    Push(Ins(ToBool, n));
+                                    m_formula.m_code[step.patch].u = m_formula.m_code.size();
+                                }
+                            }
+                            else if (step.phase == 1)
+                            {
+                                Op fused;
+                                if (m_nodes[n.b].kind == NodeKind::Const && FusedImm(n.op, fused))
+                                {
+                                    Formula::Instruction ins = Ins(fused, n);
+                                    if (m_integer)
+                                        ins.i = m_nodes[n.b].i;
+                                    else
+                                        ins.f = m_nodes[n.b].f;
+                                    Push(ins);
+                                }
+                                else
+                                {
+                                    later(step.node, 2);
+                                    later(n.b, 0);
+                                }
+                            }
+                            else
+                            {
+                                Push(Ins(n.op, n));
+                                Grow(-1);
+                            }
+                            break;
+                        case NodeKind::Ternary:
+                            if (step.phase == 0)
+                            {
+                                later(step.node, 1);
+                                later(n.a, 0);
+                            }
+                            else if (step.phase == 1)
+                            {
+                                const size_t jumpElse = m_formula.m_code.size();
+                                Push(Ins(JumpIfZero, n));
+                                Grow(-1);
+                                later(step.node, 2, jumpElse);
+                                later(n.b, 0);
+                            }
+                            else if (step.phase == 2)
+                            {
+                                const size_t jumpEnd = m_formula.m_code.size();
+                                Push(Ins(Jump, n));
+                                Grow(-1);
+                                m_formula.m_code[step.patch].u = m_formula.m_code.size();
+                                later(step.node, 3, jumpEnd);
+                                later(n.c, 0);
+                            }
+                            else
+                                m_formula.m_code[step.patch].u = m_formula.m_code.size();
+                            break;
+                        }
                     }
                 }
 
@@ -1182,6 +1372,13 @@ namespace Ostrel
                 std::vector<ExpressionState> m_expressionState;
                 std::vector<size_t> m_expressionStack;
                 std::vector<Node> m_nodes;
+                /** Prefix operators read but not yet applied, innermost last (see ParseUnary). */
+                struct Prefix
+                {
+                    Op op;
+                    size_t pos;
+                };
+                std::vector<Prefix> m_prefixes;
                 size_t m_parseDepth = 0;
                 int m_inMiddlePart = 0; // > 0 while parsing the middle part of ?: (outside brackets)
                 int m_stack = 0;

@@ -78,8 +78,16 @@ namespace Ostrel
             class Formula
             {
               public:
-                /** Deepest nesting of operations and parentheses that a formula may have. */
+                /** Deepest nesting of operations (the height of the formula's tree) that a formula may have. */
                 static constexpr size_t kMaxDepth = 1000;
+                /**
+                 * Deepest nesting of parentheses, function arguments, minus signs that take the rest
+                 * of an expression, and named expressions used in one another. Compiling recurses
+                 * once per such level, so this bounds the machine stack a description can demand:
+                 * a formula at the limit compiles on a thread with a 256 KB stack. Device
+                 * descriptions nest a few dozen levels at most.
+                 */
+                static constexpr size_t kMaxNesting = 256;
                 /** Largest number of instructions a formula may compile to (expressions included). */
                 static constexpr size_t kMaxInstructions = 100000;
 
@@ -178,8 +186,12 @@ namespace Ostrel
                 };
 
               private:
+                template <typename T>
+                T Execute(FormulaVariables& vars, T* stack) const;
                 template <typename T, size_t StackSize>
                 T Run(FormulaVariables& vars) const;
+                template <typename T>
+                T RunOnHeap(FormulaVariables& vars) const;
                 template <typename T>
                 T RunSized(FormulaVariables& vars) const;
 

@@ -1,7 +1,9 @@
 // Evaluation of a compiled formula: a loop over the instruction list with a value stack on the
-// machine stack. Nothing is allocated and no string is touched unless an error is reported.
+// machine stack (on the heap for a deeply nested formula). Nothing else is allocated and no
+// string is touched unless an error is reported.
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <type_traits>
 
@@ -126,11 +128,10 @@ namespace Ostrel
                        "(-2147483648 to 2147483647)");
             }
 
-            template <typename T, size_t StackSize>
-            T Formula::Run(FormulaVariables& vars) const
+            template <typename T>
+            [[gnu::always_inline]] inline T Formula::Execute(FormulaVariables& vars, T* stack) const
             {
                 using A = Arith<T>;
-                T stack[StackSize];
                 size_t top = 0; // number of values on the stack
                 const Instruction* code = m_code.data();
                 const size_t count = m_code.size();
@@ -309,16 +310,32 @@ namespace Ostrel
                 return stack[0];
             }
 
+            template <typename T, size_t StackSize>
+            [[gnu::noinline]] T Formula::Run(FormulaVariables& vars) const
+            {
+                T stack[StackSize];
+                return Execute(vars, stack);
+            }
+
+            template <typename T>
+            [[gnu::noinline]] T Formula::RunOnHeap(FormulaVariables& vars) const
+            {
+                const std::unique_ptr<T[]> stack(new T[m_maxStack]);
+                return Execute(vars, stack.get());
+            }
+
             template <typename T>
             T Formula::RunSized(FormulaVariables& vars) const
             {
-                // The stack lives on the machine stack; most formulas need a few slots, so a
-                // small frame serves them and only deeply nested ones pay for a large one.
+                // Most formulas need a few slots, so a small frame on the machine stack serves
+                // them. A deeply nested one takes its values from the heap: evaluations nest
+                // (a formula reads a node computed by another formula), and large frames at
+                // every level would exhaust a small thread stack.
                 if (m_maxStack <= 16)
                     return Run<T, 16>(vars);
                 if (m_maxStack <= 128)
                     return Run<T, 128>(vars);
-                return Run<T, kMaxDepth + 8>(vars);
+                return RunOnHeap<T>(vars);
             }
 
             int64_t Formula::EvaluateInteger(FormulaVariables& vars) const
