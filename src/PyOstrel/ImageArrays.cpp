@@ -113,51 +113,62 @@ namespace PyOstrel
         return _import_array() >= 0;
     }
 
-    bool ToArrayBuffer(PyObject* obj, ArrayBuffer& buffer, const char* function)
+    namespace
     {
-        if (!PyArray_Check(obj))
+        /**
+         * The wrapper that converts an array argument, for the origin of its failures: the form
+         * of Create or ResetImage that takes the array, told apart by its argument count.
+         */
+        std::string ArrayOrigin(const char* symname, Py_ssize_t arguments)
         {
-            RaiseOstrelException(
-                Failure(__LINE__, function, "Last argument is not a NumPy array.", Ostrel::OSTREL_ERR_INVALID_PARAMETER));
-            return false;
+            // Create takes the array as argument 6 (forms 2 and 3); ResetImage, after the image
+            // itself, as argument 7 (forms 1 and 2). The longer form adds type and size.
+            const std::string name(symname);
+            const bool create = name.size() >= 6 && name.compare(name.size() - 6, 6, "Create") == 0;
+            const Py_ssize_t shortForm = create ? 6 : 7;
+            const int first = create ? 2 : 1;
+            return "_wrap_" + name + "__SWIG_" + std::to_string(arguments == shortForm ? first : first + 1);
         }
-        PyArrayObject* array = reinterpret_cast<PyArrayObject*>(obj);
-        // The SDK reads the image's rows one after the other from the first byte; any other
-        // layout would hand it the wrong pixels, or bytes outside the array.
-        if (!PyArray_IS_C_CONTIGUOUS(array))
-        {
-            RaiseOstrelException(Failure(
-                __LINE__,
-                function,
-                "The array is not C-contiguous; pass numpy.ascontiguousarray(array) instead.",
-                Ostrel::OSTREL_ERR_INVALID_PARAMETER));
-            return false;
-        }
-        Py_INCREF(obj);
+    } // namespace
+
+    bool ToArrayBuffer(PyObject* obj, ArrayBuffer& buffer, const char* symname, Py_ssize_t arguments)
+    {
         try
         {
+            if (!PyArray_Check(obj))
+            {
+                RaiseOstrelException(Failure(
+                    __LINE__,
+                    ArrayOrigin(symname, arguments).c_str(),
+                    "Last argument is not a NumPy array.",
+                    Ostrel::OSTREL_ERR_INVALID_PARAMETER));
+                return false;
+            }
+            PyArrayObject* array = reinterpret_cast<PyArrayObject*>(obj);
+            // The SDK reads the image's rows one after the other from the first byte; any other
+            // layout would hand it the wrong pixels, or bytes outside the array.
+            if (!PyArray_IS_C_CONTIGUOUS(array))
+            {
+                RaiseOstrelException(Failure(
+                    __LINE__,
+                    ArrayOrigin(symname, arguments).c_str(),
+                    "The array is not C-contiguous; pass numpy.ascontiguousarray(array) instead.",
+                    Ostrel::OSTREL_ERR_INVALID_PARAMETER));
+                return false;
+            }
+            Py_INCREF(obj);
+            // If the owner cannot be made, its constructor gives the reference back.
             buffer.owner = std::shared_ptr<void>(obj, ReleaseArray);
+            buffer.data = PyArray_DATA(array);
+            buffer.size = static_cast<size_t>(PyArray_NBYTES(array));
+            return true;
         }
-        catch (const std::bad_alloc&)
+        catch (...)
         {
-            // The owner's constructor already gave the reference back.
-            PyErr_NoMemory();
+            // Memory ran out for the owner or a message: raised like every native failure.
+            RaiseCurrentException(symname, __LINE__);
             return false;
         }
-        buffer.data = PyArray_DATA(array);
-        buffer.size = static_cast<size_t>(PyArray_NBYTES(array));
-        return true;
-    }
-
-    std::string ArrayOrigin(const char* symname, Py_ssize_t arguments)
-    {
-        // Create takes the array as argument 6 (forms 2 and 3); ResetImage, after the image
-        // itself, as argument 7 (forms 1 and 2). The longer form adds type and size.
-        const std::string name(symname);
-        const bool create = name.size() >= 6 && name.compare(name.size() - 6, 6, "Create") == 0;
-        const Py_ssize_t shortForm = create ? 6 : 7;
-        const int first = create ? 2 : 1;
-        return "_wrap_" + name + "__SWIG_" + std::to_string(arguments == shortForm ? first : first + 1);
     }
 
     size_t CheckedDataSize(const ArrayBuffer& buffer, size_t dataSize, const char* function)

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <string>
 
 #include "Image.h"
 
@@ -32,22 +31,17 @@ namespace PyOstrel
 
     /**
      * Checks that obj is a C-contiguous NumPy array (or an instance of a subclass) and fills
-     * buffer. Needs the interpreter lock. On failure raises OstrelException with origin
-     * function (the wrapper's name) and returns false.
+     * buffer. Needs the interpreter lock; throws nothing. On failure raises OstrelException
+     * naming as its origin the form of the wrapper symname that takes that many arguments, and
+     * returns false.
      */
-    bool ToArrayBuffer(PyObject* obj, ArrayBuffer& buffer, const char* function);
+    bool ToArrayBuffer(PyObject* obj, ArrayBuffer& buffer, const char* symname, Py_ssize_t arguments);
 
     /**
      * The size of caller data given together with an array: refused when the array holds
      * fewer bytes. Throws Ostrel::Exception with origin function.
      */
     size_t CheckedDataSize(const ArrayBuffer& buffer, size_t dataSize, const char* function);
-
-    /**
-     * The wrapper that converts an array argument, for the origin of its failures: the form
-     * of Create or ResetImage that takes the array, told apart by its argument count.
-     */
-    std::string ArrayOrigin(const char* symname, Py_ssize_t arguments);
 
     /** The image handle's object; the handle's own failure for an empty one. */
     inline Ostrel::IImage& Target(Ostrel::IImage* image)

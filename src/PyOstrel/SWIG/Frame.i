@@ -34,16 +34,28 @@
 // override is already pending and travels on unchanged; an SDK failure sets the class
 // attributes of OstrelException and raises it; any other native exception (memory
 // exhausted, a standard-library error) is raised as OstrelException with the matching SDK
-// code instead of ending the process.
-%exception {
-  try {
-    $action
-  } catch (Swig::DirectorException &) {
+// code instead of ending the process. A wrapper with a try block of its own ends it with
+// these handlers too.
+%define OSTREL_CATCH_NATIVE_EXCEPTIONS
+  catch (Swig::DirectorException &) {
     SWIG_fail;
   } catch (...) {
     PyOstrel::RaiseCurrentException("$symname", __LINE__);
     SWIG_fail;
   }
+%enddef
+%exception {
+  try {
+    $action
+  } OSTREL_CATCH_NATIVE_EXCEPTIONS
+}
+
+// A result returned by value is copied into a new object for its proxy, after the call's own
+// handlers; a copy that cannot be made raises like any native failure.
+%typemap(out, noblock=1) SWIGTYPE {
+  try {
+    $result = SWIG_NewPointerObj((new $1_ltype($1)), $&descriptor, SWIG_POINTER_OWN | %newpointer_flags);
+  } OSTREL_CATCH_NATIVE_EXCEPTIONS
 }
 
 // The object of a method (argument 1, "self"):

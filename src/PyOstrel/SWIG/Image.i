@@ -33,7 +33,7 @@
 // SDK the array's bytes, their size and the keeper of the array.
 %typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER) void *pData "$1 = 1;";
 %typemap(in) void *pData (PyOstrel::ArrayBuffer buffer) {
-  if (!PyOstrel::ToArrayBuffer($input, buffer, PyOstrel::ArrayOrigin("$symname", nobjs).c_str())) {
+  if (!PyOstrel::ToArrayBuffer($input, buffer, "$symname", nobjs)) {
     SWIG_fail;
   }
   $1 = &buffer;
@@ -46,18 +46,14 @@
   $1 = ($input == Py_None) || SWIG_CheckState(SWIG_ConvertPtr($input, &vptr, $&descriptor, 0));
 }
 
-// Calls the SDK with the lock released, translating its failures like every wrapper does.
+// Calls the SDK with the lock released, translating its failures like every wrapper does:
+// whatever native exception comes out, a failed allocation included, becomes OstrelException.
 %define OSTREL_ARRAY_CALL(Call)
   try {
     SWIG_PYTHON_THREAD_BEGIN_ALLOW;
     Call;
     SWIG_PYTHON_THREAD_END_ALLOW;
-  } catch (Swig::DirectorException &) {
-    SWIG_fail;
-  } catch (const Ostrel::Exception &e) {
-    PyOstrel::RaiseOstrelException(e);
-    SWIG_fail;
-  }
+  } OSTREL_CATCH_NATIVE_EXCEPTIONS
 %enddef
 %define OSTREL_ARRAY(Arg) (*static_cast<PyOstrel::ArrayBuffer *>(Arg)) %enddef
 
