@@ -76,6 +76,28 @@ REPRODUCTIONS = {
         assert member.GetAccessMode() in (ps.RO, ps.RW)
         member.GetValue()
     """,
+    # An explicit delete leaves the view's proxy reaching nothing, but its members (references
+    # into the view) keep working until they go; freed memory is overwritten before they are used.
+    "transport-layer members outlive an explicit delete of their view": """
+        nodemap, _ = stream_map()
+        views = [(ps.TransportLayerSystem, "GenTLVersionMajor"), (ps.TransportLayerInterface, "InterfaceID"),
+                 (ps.TransportLayerDevice, "DeviceID"), (ps.TransportLayerStream, "StreamBufferHandlingMode")]
+        for view, name in views:
+            for delete_as in (lambda tl: tl, lambda tl: tl.this):
+                tl = view(nodemap)
+                member, stream_id = getattr(tl, name), getattr(tl, "StreamID", None)
+                getattr(flat, "delete_" + view.__name__)(delete_as(tl))
+                raises(TypeError, getattr, tl, name)
+                getattr(flat, "delete_" + view.__name__)(tl)
+                junk = [view(nodemap) for _ in range(20)] + [bytearray(b"\\xff" * n) for n in range(16, 8192, 16)]
+                expected = ps.RW if view is ps.TransportLayerStream else ps.NI
+                assert member.GetAccessMode() == expected, (view.__name__, member.GetAccessMode())
+                if stream_id is not None:
+                    assert stream_id.GetValue() == "Stream0"
+                del tl, junk
+                gc.collect()
+                assert member.GetAccessMode() == expected
+    """,
     # Native allocation failures become OstrelException with the bad-allocation code.
     "memory port of an impossible size": """
         for size in (2**63 - 1, 2**63, 2**64 - 1):

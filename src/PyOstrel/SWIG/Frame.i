@@ -11,6 +11,8 @@
 %}
 
 %{
+#include <new>
+
 #include "Ostrel.h"
 #include "PyOstrelSupport.h"
 %}
@@ -93,6 +95,44 @@ SWIGINTERN int PyOstrel_ConvertSelf(PyObject *obj, void **ptr, swig_type_info *t
 }
 %enddef
 OSTREL_SELF_ARGUMENT(true)
+
+// An object whose members Python may hold apart from it (a transport-layer view: each member
+// is a reference into the view, and its proxy keeps the view's proxy alive) must not be freed
+// by an explicit delete_<Class> while such a member is in use. The delete still leaves the
+// proxy reaching nothing, but the object passes to an owner chained behind the proxy's own:
+// it is destroyed together with the proxy, so after the last member. When the proxy itself is
+// being deallocated nothing can hold a member any more, and the object is destroyed at once.
+%{
+SWIGINTERN bool PyOstrel_KeepWithProxy(PyObject *self, void *object) {
+  if (!object || Py_REFCNT(self) == 0) {
+    return false;
+  }
+  SwigPyObject *proxyThis = SWIG_Python_GetSwigThis(self);
+  if (!proxyThis) {
+    return false;
+  }
+  PyObject *owner = SwigPyObject_New(object, proxyThis->ty, SWIG_POINTER_OWN);
+  if (!owner) {
+    // Give the object back to the proxy: the delete fails with the allocation error.
+    proxyThis->ptr = object;
+    proxyThis->own = SWIG_POINTER_OWN;
+    throw std::bad_alloc();
+  }
+  PyObject *appended = SwigPyObject_append(reinterpret_cast<PyObject *>(proxyThis), owner);
+  Py_DECREF(owner);
+  Py_XDECREF(appended);
+  return true;
+}
+%}
+%define OSTREL_MEMBERS_OUTLIVE_DELETE(Class, Name)
+%exception Class::~Name {
+  try {
+    if (!PyOstrel_KeepWithProxy(swig_obj[0], arg1)) {
+      $action
+    }
+  } OSTREL_CATCH_NATIVE_EXCEPTIONS
+}
+%enddef
 
 // A reference result refers into an object that Python holds (a member of a transport-layer
 // view, the string a gcstring method returns itself as). When it is that very object the

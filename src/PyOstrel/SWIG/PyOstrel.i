@@ -27,6 +27,12 @@
 %include "GenApiPointers.i"
 %include "GenApiNodeMap.i"
 %include "GenApiEnumerations.i"
+// A member of a transport-layer view refers into the view, and keeps working after the view
+// is deleted explicitly.
+OSTREL_MEMBERS_OUTLIVE_DELETE(Ostrel::TransportLayerSystem, TransportLayerSystem)
+OSTREL_MEMBERS_OUTLIVE_DELETE(Ostrel::TransportLayerInterface, TransportLayerInterface)
+OSTREL_MEMBERS_OUTLIVE_DELETE(Ostrel::TransportLayerDevice, TransportLayerDevice)
+OSTREL_MEMBERS_OUTLIVE_DELETE(Ostrel::TransportLayerStream, TransportLayerStream)
 %include "TransportLayer.i"
 %include "NodeCallback.i"
 %include "GenApiNodeClasses.i"
