@@ -1,7 +1,8 @@
 """Our GenICam engine against the EMVA reference GenApi (the `genicam` package) on the same XML.
 
-Every description of the project's test data and of the shared folder of real devices is loaded
-into a PyOstrel.NodeMap and into a genicam.genapi.NodeMap, with no device behind either. For
+Every description of the project's test data, every description the SDK ships (the simulated
+camera's and those of its transport-layer modules) and those of the shared folder of real devices
+is loaded into a PyOstrel.NodeMap and into a genicam.genapi.NodeMap, with no device behind either. For
 every node both have, the test compares what both can tell without a device: the interface, the
 access mode, the visibility, and by interface the value, minimum, maximum and increment, and the
 entries of enumerations (symbolic and integer value). A property that raises on both sides (a
@@ -22,7 +23,7 @@ from xml.etree import ElementTree
 
 import pytest
 
-from conftest import GENICAM_TEST_DATA, NO_SHARED_XML, find_shared_xml_dir
+from conftest import GENICAM_TEST_DATA, NO_SHARED_XML, SOURCE_ROOT, find_shared_xml_dir
 
 
 
@@ -118,8 +119,12 @@ FLOAT_REL_TOL = 1e-12
 PROPERTIES = ("interface", "access", "visibility", "value", "min", "max", "inc", "has_inc", "entries", "symbolic")
 
 
+# The descriptions built into the SDK: the simulated camera's and the transport-layer modules'.
+SHIPPED_DESCRIPTIONS = SOURCE_ROOT / "src" / "Ostrel" / "transport"
+
+
 def description_files():
-    files = sorted(GENICAM_TEST_DATA.rglob("*.xml"))
+    files = sorted(GENICAM_TEST_DATA.rglob("*.xml")) + sorted(SHIPPED_DESCRIPTIONS.rglob("*.xml"))
     shared = find_shared_xml_dir()
     if shared is None:
         files.append(pytest.param(None, id="real-devices", marks=pytest.mark.skip(reason=NO_SHARED_XML)))
