@@ -98,6 +98,40 @@ REPRODUCTIONS = {
                 gc.collect()
                 assert member.GetAccessMode() == expected
     """,
+    # The same for members and objects reached through a handle: an explicit delete of the handle
+    # (the handle class or its base) must not free the camera, interface or image they live in.
+    "members outlive an explicit delete of their handle": """
+        system = ps.System.GetInstance()
+        cams = system.GetCameras()
+        cam = cams.GetByIndex(0)
+        base = ps._SWIG_CamPtr(cam)
+        iface = system.GetInterfaces().GetByInterfaceID("OstrelSimInterface")
+        image = ps.Image.Create(16, 8, 0, 0, ps.PixelFormat_Mono8, __import__("numpy").zeros(128, "uint8"))
+        held = [(cam.TLStream.StreamID, "Stream0"), (base.TLDevice.DeviceSerialNumber, "1001"),
+                (iface.TLInterface.InterfaceID, "OstrelSimInterface")]
+        gain, view = cam.Gain, image.__deref__()
+        cams.Clear()
+        del cams
+        for handle in (cam, base, iface, image):
+            getattr(flat, "delete_" + type(handle).__name__)(handle)
+            raises(TypeError, handle.IsValid)
+        raises(ps.OstrelException, system.ReleaseInstance)
+        junk = [bytearray(b"\\xff" * n) for n in range(16, 8192, 16)]
+        for member, value in held:
+            assert member.GetValue() == value
+        assert gain.GetAccessMode() == ps.NI and view.GetWidth() == 16
+        del cam, base, iface, image, held, gain, view, junk, handle, member
+        gc.collect()
+        system.ReleaseInstance()
+    """,
+    "None or a deleted image as the object of an image method": """
+        image = ps.Image.Create()
+        for call in (ps.IImage.GetWidth, ps.Image.GetWidth, ps._SWIG_ImgPtr.GetWidth, ps.IImageList.GetSize):
+            raises(TypeError, call, None)
+        flat.delete_ImagePtr(image)
+        raises(TypeError, image.GetWidth)
+        raises(TypeError, image.GetNDArray)
+    """,
     # Native allocation failures become OstrelException with the bad-allocation code.
     "memory port of an impossible size": """
         for size in (2**63 - 1, 2**63, 2**64 - 1):

@@ -15,7 +15,7 @@
     $action
   } catch (const Ostrel::Exception &) {
     SWIG_exception_fail(SWIG_IndexError, "Index out of bounds");
-  }
+  } OSTREL_CATCH_NATIVE_EXCEPTIONS
 }
 %extend Class {
   size_t __len__() const {

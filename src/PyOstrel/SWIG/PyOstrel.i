@@ -42,14 +42,21 @@ OSTREL_MEMBERS_OUTLIVE_DELETE(Ostrel::TransportLayerStream, TransportLayerStream
 %include "Directors.i"
 %include "Sequences.i"
 
-// Images and image lists.
+// A member or object reached through a handle lives in the object the handle keeps: an
+// explicit delete of the handle leaves its proxy reaching nothing but must not free that object
+// while something taken from it is still held.
+OSTREL_MEMBERS_OUTLIVE_DELETE(Ostrel::BasePtr, BasePtr)
+OSTREL_MEMBERS_OUTLIVE_DELETE(Ostrel::ImagePtr, ImagePtr)
+OSTREL_MEMBERS_OUTLIVE_DELETE(Ostrel::SystemPtr, SystemPtr)
+OSTREL_MEMBERS_OUTLIVE_DELETE(Ostrel::InterfacePtr, InterfacePtr)
+OSTREL_MEMBERS_OUTLIVE_DELETE(Ostrel::CameraPtr, CameraPtr)
+
+// Images, image lists, the system, its interfaces and cameras, their lists, and the event
+// handlers. None (or a deleted proxy) as the object of one of their methods would run the
+// operation on a null object: it is refused with that object's argument error.
+OSTREL_SELF_ARGUMENT(true)
 %include "Image.i"
 %include "ImageList.i"
-
-// The system, its interfaces and cameras, their lists, and the event handlers. None as the
-// object of one of their methods would run the operation on a null object: it is refused with
-// that object's argument error.
-OSTREL_SELF_ARGUMENT(true)
 %include "Camera.i"
 %include "CameraList.i"
 %include "Interface.i"
