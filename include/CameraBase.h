@@ -65,6 +65,11 @@ namespace Ostrel
         virtual unsigned int GetNumDataStreams();
         virtual unsigned int DiscoverMaxPacketSize();
         virtual void ForceIP();
+#ifndef SWIG
+        virtual void SetUserBuffers(void* const pMemBuffers, uint64_t totalSize, std::shared_ptr<void> memoryOwner);
+        virtual void SetUserBuffers(
+            void** const ppMemBuffers, uint64_t bufferCount, uint64_t bufferSize, std::shared_ptr<void> memoryOwner);
+#endif
 
       protected:
 #ifndef SWIG

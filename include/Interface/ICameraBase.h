@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "OstrelDefs.h"
 #include "OstrelGenApi/GCString.h"
@@ -222,6 +223,38 @@ namespace Ostrel
 
         /** Gives a GigE Vision camera on a wrong subnet an address that the host can reach. */
         virtual void ForceIP() = 0;
+
+#ifndef SWIG
+        // The two forms below come after every other operation so that the operations above
+        // keep their places in the table of virtual functions.
+
+        /**
+         * SetUserBuffers(pMemBuffers, totalSize) for memory that memoryOwner keeps alive. The
+         * buffers stay set as those of the form without an owner do, across acquisitions,
+         * ownership changes and DeInit/Init, and the camera holds memoryOwner until other user
+         * buffers are set or the camera itself goes, and in either case until the last image
+         * lent from the memory is released. The camera never frees the memory itself; this is
+         * how a binding lends memory of its own language without keeping it for ever.
+         *
+         * @param pMemBuffers The block.
+         * @param totalSize   Its size in bytes.
+         * @param memoryOwner Keeps the block alive; an empty owner is the form without one.
+         */
+        virtual void SetUserBuffers(void* const pMemBuffers, uint64_t totalSize, std::shared_ptr<void> memoryOwner) = 0;
+
+        /**
+         * SetUserBuffers(ppMemBuffers, bufferCount, bufferSize) for memory that memoryOwner
+         * keeps alive, held as the form with one block holds it. The address list itself is
+         * copied during the call.
+         *
+         * @param ppMemBuffers The buffers.
+         * @param bufferCount  Their number.
+         * @param bufferSize   The size of each in bytes; at least the payload size.
+         * @param memoryOwner  Keeps every buffer alive; an empty owner is the form without one.
+         */
+        virtual void SetUserBuffers(
+            void** const ppMemBuffers, uint64_t bufferCount, uint64_t bufferSize, std::shared_ptr<void> memoryOwner) = 0;
+#endif
 
         /** The features of the device's transport-layer node map. */
         TransportLayerDevice& TLDevice;

@@ -1,6 +1,5 @@
 #include "UserBuffers.h"
 
-#include <list>
 #include <string>
 
 #include "PyOstrelSupport.h"
@@ -21,18 +20,33 @@ namespace PyOstrel
             return true;
         }
 
-        // Exports that the cameras may still write into, and the address lists handed to
-        // them; never released.
-        std::vector<Py_buffer>& KeptViews()
+        // The exports of one SetUserBuffers call while a camera holds them.
+        struct HeldExports
         {
-            static std::vector<Py_buffer>* kept = new std::vector<Py_buffer>;
-            return *kept;
+            std::vector<Py_buffer> views;
+            std::vector<void*> addresses;
+        };
+
+        bool InterpreterGone()
+        {
+#if PY_VERSION_HEX >= 0x030D0000
+            return !Py_IsInitialized() || Py_IsFinalizing();
+#else
+            return !Py_IsInitialized() || _Py_IsFinalizing();
+#endif
         }
 
-        std::list<std::vector<void*> >& KeptAddresses()
+        void ReleaseHeld(HeldExports* held)
         {
-            static std::list<std::vector<void*> >* kept = new std::list<std::vector<void*> >;
-            return *kept;
+            // A camera that goes while the interpreter shuts down must not take the lock of an
+            // interpreter that no longer exists; the process is ending and the memory with it.
+            if (InterpreterGone())
+                return;
+            const PyGILState_STATE state = PyGILState_Ensure();
+            for (Py_buffer& view : held->views)
+                PyBuffer_Release(&view);
+            delete held;
+            PyGILState_Release(state);
         }
     } // namespace
 
@@ -116,14 +130,13 @@ namespace PyOstrel
         return PYOSTREL_ERROR(Camera, funcName, Ostrel::OSTREL_ERR_BUFFER_TOO_SMALL, message.c_str());
     }
 
-    void UserBuffers::KeepForever()
+    std::shared_ptr<void> UserBuffers::TakeOwner()
     {
-        std::vector<Py_buffer>& kept = KeptViews();
-        kept.insert(kept.end(), m_views.begin(), m_views.end());
+        // The address list moves with the exports: a moved vector keeps its storage, so the
+        // list the camera was given stays where it is.
+        HeldExports* held = new HeldExports{std::move(m_views), std::move(m_addresses)};
         m_views.clear();
-        // A moved vector keeps its storage, so the address list the SDK was given stays put.
-        if (!m_addresses.empty())
-            KeptAddresses().push_back(std::move(m_addresses));
         m_addresses.clear();
+        return std::shared_ptr<void>(held, [](void* p) { ReleaseHeld(static_cast<HeldExports*>(p)); });
     }
 } // namespace PyOstrel

@@ -3,14 +3,15 @@
 
 // Python memory lent to a camera as stream buffers (SetUserBuffers). The camera writes whole
 // frames into it from its own threads, long after the call, so only writable, contiguous
-// buffer objects of a checked size are accepted, and their buffer exports are kept for the
-// life of the process: the SDK does not say when it stops using the memory (images taken
-// from it may outlive even the camera), and an export also stops a bytearray or an array
-// from being resized or freed under the camera.
+// buffer objects of a checked size are accepted, and their buffer exports go to the camera
+// as the owner of the memory: the camera holds them until other buffers replace them or the
+// camera goes, and until the last image taken from them is released. An export also stops
+// a bytearray or an array from being resized or freed while the camera holds it.
 
 #include <Python.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "OstrelException.h"
@@ -49,8 +50,13 @@ namespace PyOstrel
         /** The error for buffers that do not fit, naming the flat function. */
         Ostrel::Exception SizeError(const char* funcName, uint64_t count, uint64_t size) const;
 
-        /** Keeps the exports (and the objects behind them) until the process ends. */
-        void KeepForever();
+        /**
+         * Hands the exports (and so the objects behind them) to an owner that releases them,
+         * under the interpreter lock, when the last copy of it goes, on whichever thread that
+         * happens. The block addresses handed out by Blocks() stay valid as long as the owner.
+         * Afterwards this object holds nothing.
+         */
+        std::shared_ptr<void> TakeOwner();
 
       private:
         void ReleaseAll();

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "ImageEventHandler.h"
@@ -393,6 +396,180 @@ namespace
         EXPECT_EQ(ExpectOstrelException([&] { camera->SetUserBuffers(&one, 0, 100); }).GetError(), OSTREL_ERR_INVALID_PARAMETER);
         EXPECT_EQ(ExpectOstrelException([&] { camera->SetBufferOwnership(BufferOwnership(7)); }).GetError(), OSTREL_ERR_INVALID_PARAMETER);
         EXPECT_FALSE(camera->IsStreaming());
+    }
+
+    // User memory given with an owner: the camera holds the owner while it may write or read
+    // the memory, and the pool of an acquisition holds it while images lent from it live.
+    /** The moments at which the camera lets go of user memory that has an owner. */
+    enum class LetGo
+    {
+        ReplacedWithOwner,
+        ReplacedWithout,
+        CameraDestroyed,
+        CameraDestroyedWhileStreaming,
+    };
+
+    class OwnedUserMemory : public UserBuffers
+    {
+      protected:
+        static constexpr size_t kBuffers = 3;
+
+        /** An owner of block (or of the separate buffers) that counts its releases. */
+        std::shared_ptr<void> Owner(void* memory)
+        {
+            std::shared_ptr<std::atomic<int> > releases = m_releases;
+            return std::shared_ptr<void>(memory, [releases](void*) { ++*releases; });
+        }
+
+        int Releases() const { return m_releases->load(); }
+
+        /** Gives the camera the memory in one of the two forms, with a counting owner. */
+        void Lend(bool oneBlock)
+        {
+            camera->SetBufferOwnership(OSTREL_BUFFER_OWNERSHIP_USER);
+            if (oneBlock)
+                camera->SetUserBuffers(block.data(), block.size(), Owner(block.data()));
+            else
+                camera->SetUserBuffers(addresses.data(), addresses.size(), kPayload, Owner(addresses.data()));
+        }
+
+        bool InUserMemory(const ImagePtr& image) const
+        {
+            const uint8_t* data = static_cast<const uint8_t*>(image->GetData());
+            if (data >= block.data() && data + kPayload <= block.data() + block.size())
+                return true;
+            return std::find(addresses.begin(), addresses.end(), image->GetData()) != addresses.end();
+        }
+
+        void Do(LetGo moment)
+        {
+            switch (moment)
+            {
+            case LetGo::ReplacedWithOwner:
+                camera->SetUserBuffers(other.data(), other.size(), std::make_shared<int>(0));
+                break;
+            case LetGo::ReplacedWithout:
+                camera->SetUserBuffers(other.data(), other.size());
+                break;
+            case LetGo::CameraDestroyed:
+            case LetGo::CameraDestroyedWhileStreaming:
+                cameras.Clear();
+                camera = nullptr;
+                system->ReleaseInstance();
+                break;
+            }
+        }
+
+        std::vector<uint8_t> block = std::vector<uint8_t>(kPayload * kBuffers + 100);
+        std::vector<std::vector<uint8_t> > separate = std::vector<std::vector<uint8_t> >(kBuffers, std::vector<uint8_t>(kPayload));
+        std::vector<void*> addresses = {separate[0].data(), separate[1].data(), separate[2].data()};
+        std::vector<uint8_t> other = std::vector<uint8_t>(kPayload * 2);
+
+      private:
+        std::shared_ptr<std::atomic<int> > m_releases = std::make_shared<std::atomic<int> >(0);
+    };
+
+    struct LetGoCase
+    {
+        LetGo moment;
+        const char* name;
+    };
+
+    class OwnerLetGo : public OwnedUserMemory, public testing::WithParamInterface<std::tuple<LetGoCase, bool, bool> >
+    {
+      protected:
+        LetGo Moment() const { return std::get<0>(GetParam()).moment; }
+        bool OneBlock() const { return std::get<1>(GetParam()); }
+        bool HoldImage() const { return std::get<2>(GetParam()); }
+    };
+
+    // Neither acquisition nor its end lets go of the memory; the moment does, unless an image
+    // lent from the memory is still held: then its release does, and until then the image
+    // reads its frame intact.
+    TEST_P(OwnerLetGo, AtItsMomentOrWhenTheLastImageIsReleased)
+    {
+        Lend(OneBlock());
+        camera->BeginAcquisition();
+        ImagePtr image = camera->GetNextImage(5000);
+        ASSERT_TRUE(InUserMemory(image));
+        if (!HoldImage())
+            image = nullptr;
+        if (Moment() != LetGo::CameraDestroyedWhileStreaming)
+            camera->EndAcquisition();
+        EXPECT_EQ(Releases(), 0) << "let go before its moment";
+
+        Do(Moment());
+        if (HoldImage())
+        {
+            EXPECT_EQ(Releases(), 0) << "let go while an image from the memory is held";
+            EXPECT_TRUE(InUserMemory(image));
+            EXPECT_TRUE(HoldsPattern(image));
+            image->Release();
+        }
+        EXPECT_EQ(Releases(), 1);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(
+        Moments,
+        OwnerLetGo,
+        testing::Combine(
+            testing::Values(
+                LetGoCase{LetGo::ReplacedWithOwner, "ReplacedWithOwner"},
+                LetGoCase{LetGo::ReplacedWithout, "ReplacedWithout"},
+                LetGoCase{LetGo::CameraDestroyed, "CameraDestroyed"},
+                LetGoCase{LetGo::CameraDestroyedWhileStreaming, "CameraDestroyedWhileStreaming"}),
+            testing::Bool(),
+            testing::Bool()),
+        [](const testing::TestParamInfo<std::tuple<LetGoCase, bool, bool> >& info) {
+            return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_OneBlock" : "_Separate") +
+                   (std::get<2>(info.param) ? "_ImageHeld" : "_NoImage");
+        });
+
+    // The memory stays set across acquisitions, and a call that is refused changes nothing.
+    TEST_F(OwnedUserMemory, KeptAcrossAcquisitionsAndRefusedCalls)
+    {
+        Lend(true);
+        for (int i = 0; i < 3; ++i)
+        {
+            camera->BeginAcquisition();
+            EXPECT_TRUE(InUserMemory(camera->GetNextImage(5000)));
+            camera->EndAcquisition();
+        }
+        EXPECT_EQ(ExpectOstrelException([&] { camera->SetUserBuffers(nullptr, 100, std::make_shared<int>(0)); }).GetError(),
+                  OSTREL_ERR_INVALID_PARAMETER);
+        EXPECT_EQ(ExpectOstrelException([&] { camera->SetBufferOwnership(BufferOwnership(7)); }).GetError(), OSTREL_ERR_INVALID_PARAMETER);
+        camera->BeginAcquisition();
+        EXPECT_EQ(ExpectOstrelException([&] { camera->SetUserBuffers(other.data(), other.size(), std::make_shared<int>(0)); }).GetError(),
+                  OSTREL_ERR_BUSY);
+        EXPECT_EQ(ExpectOstrelException([&] { camera->SetBufferOwnership(OSTREL_BUFFER_OWNERSHIP_SYSTEM); }).GetError(), OSTREL_ERR_BUSY);
+        EXPECT_TRUE(InUserMemory(camera->GetNextImage(5000)));
+        camera->EndAcquisition();
+        EXPECT_EQ(Releases(), 0);
+        EXPECT_EQ(camera->GetUserBufferTotalSize(), block.size());
+    }
+
+    // Memory with an owner stays set as memory without one does: across a change of ownership
+    // and back, and across DeInit/Init, in both forms; only new buffers or the camera's end let
+    // go of it.
+    TEST_F(OwnedUserMemory, KeptAcrossOwnershipChangesAndDeInit)
+    {
+        for (const bool oneBlock : {true, false})
+        {
+            SCOPED_TRACE(oneBlock ? "one block" : "separate buffers");
+            Lend(oneBlock);
+            camera->SetBufferOwnership(OSTREL_BUFFER_OWNERSHIP_SYSTEM);
+            camera->DeInit();
+            camera->Init();
+            SetInt(Map(), "Width", 64);
+            SetInt(Map(), "Height", 8);
+            camera->SetBufferOwnership(OSTREL_BUFFER_OWNERSHIP_USER);
+            EXPECT_EQ(Releases(), oneBlock ? 0 : 1);
+            camera->BeginAcquisition();
+            EXPECT_TRUE(InUserMemory(camera->GetNextImage(5000)));
+            camera->EndAcquisition();
+        }
+        camera->SetUserBuffers(other.data(), other.size());
+        EXPECT_EQ(Releases(), 2);
     }
 
     /** Counts the images it receives and the threads it receives them on. */

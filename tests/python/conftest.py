@@ -125,13 +125,28 @@ SIM_CAMERAS = 3
 os.environ["OSTREL_SIM_CAMERAS"] = str(SIM_CAMERAS)
 
 
+# Whether a test used the system: if so, it is released once every test is done.
+_SYSTEM_USED = []
+
+
 @pytest.fixture(scope="session")
 def release_at_end(ps):
-    """Releases the system once every test is done: refused (and so reported) if a test left a
-    camera or interface referenced."""
-    yield
+    _SYSTEM_USED.append(ps)
+
+
+def pytest_sessionfinish(session, exitstatus):
+    """Releases the system once every test is done and pytest has let go of the last test's
+    arguments (a session fixture's teardown runs while the last test still holds them): refused,
+    and so reported as a failure, if a test left a camera or interface referenced."""
+    if not _SYSTEM_USED:
+        return
+    ps = _SYSTEM_USED[0]
     gc.collect()
-    ps.System.GetInstance().ReleaseInstance()
+    try:
+        ps.System.GetInstance().ReleaseInstance()
+    except ps.OstrelException as error:
+        session.config.get_terminal_writer().line(f"releasing the system at the end failed: {error}", red=True)
+        session.exitstatus = pytest.ExitCode.TESTS_FAILED
 
 
 @pytest.fixture

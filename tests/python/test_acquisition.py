@@ -5,6 +5,7 @@ EndAcquisition, GetNextImageSync, user buffers and raw register access."""
 import re
 import threading
 import time
+import weakref
 
 import numpy
 import pytest
@@ -334,6 +335,72 @@ class TestUserBuffers:
     def test_none_reaches_the_sdk_as_null(self, ps, cam):
         with pytest.raises(ps.OstrelException):
             cam.SetUserBuffers(None, 100)
+
+    @staticmethod
+    def resizable(buffer):
+        """Whether the camera has let go of a bytearray: Python refuses to resize one that is
+        still lent out."""
+        try:
+            buffer.extend(b"x")
+        except BufferError:
+            return False
+        del buffer[-1]
+        return True
+
+    @pytest.mark.parametrize("one_block", [True, False], ids=["one-block", "separate"])
+    def test_memory_is_let_go_when_replaced_and_its_last_image_released(self, ps, cam, one_block):
+        size = self.payload(ps, cam)
+        first = bytearray(size * 2)
+        cam.SetBufferOwnership(ps.OSTREL_BUFFER_OWNERSHIP_USER)
+        if one_block:
+            cam.SetUserBuffers(first, len(first))
+        else:
+            cam.SetUserBuffers([first], 1, size)
+        # Neither the end of acquisition nor DeInit lets go: the memory stays set for the
+        # next acquisition, as memory the program manages itself does.
+        cam.BeginAcquisition()
+        image = cam.GetNextImage(5000)
+        cam.EndAcquisition()
+        cam.DeInit()
+        cam.Init()
+        configure(ps, cam)
+        assert not self.resizable(first)
+        assert cam.GetUserBufferTotalSize() == (len(first) if one_block else size)
+        # New buffers replace it; the image taken from it still holds it, and its pixels.
+        cam.SetUserBuffers(bytearray(size * 2), size * 2)
+        assert not self.resizable(first)
+        y, x = numpy.mgrid[0:8, 0:64]
+        numpy.testing.assert_array_equal(image.GetNDArray(), (x + y) % 256)
+        image.Release()
+        assert self.resizable(first)
+        cam.SetBufferOwnership(ps.OSTREL_BUFFER_OWNERSHIP_SYSTEM)
+
+    def test_memory_given_in_a_loop_is_not_kept(self, ps, cam):
+        size = self.payload(ps, cam)
+        cam.SetBufferOwnership(ps.OSTREL_BUFFER_OWNERSHIP_USER)
+        gone = []
+        for _ in range(20):
+            block = numpy.zeros(size * 2, numpy.uint8)
+            gone.append(weakref.ref(block))
+            cam.SetUserBuffers(block, block.nbytes)
+            del block
+        # Only the last arrays given are still needed by the camera.
+        assert [r() is None for r in gone] == [True] * 19 + [False]
+        cam.SetBufferOwnership(ps.OSTREL_BUFFER_OWNERSHIP_SYSTEM)
+
+    def test_a_refused_call_keeps_nothing(self, ps, cam):
+        size = self.payload(ps, cam)
+        cam.SetBufferOwnership(ps.OSTREL_BUFFER_OWNERSHIP_USER)
+        held = bytearray(size * 2)
+        cam.SetUserBuffers(held, len(held))
+        cam.BeginAcquisition()
+        refused = bytearray(size * 2)
+        with pytest.raises(ps.OstrelException):
+            cam.SetUserBuffers(refused, len(refused))
+        assert ps.OstrelException.errorcode == ps.OSTREL_ERR_BUSY
+        assert self.resizable(refused) and not self.resizable(held)
+        cam.EndAcquisition()
+        cam.SetBufferOwnership(ps.OSTREL_BUFFER_OWNERSHIP_SYSTEM)
 
 
 class TestRegisterAccess:

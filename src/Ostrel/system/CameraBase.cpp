@@ -42,10 +42,18 @@ namespace Ostrel
     uint64_t CameraBase::GetUserBufferCount() { return m_core->UserBufferCount(); }
     uint64_t CameraBase::GetUserBufferSize() { return m_core->UserBufferSize(); }
     uint64_t CameraBase::GetUserBufferTotalSize() { return m_core->UserBufferTotalSize(); }
-    void CameraBase::SetUserBuffers(void* const pMemBuffers, uint64_t totalSize) { m_core->SetUserBuffers(pMemBuffers, totalSize); }
+    void CameraBase::SetUserBuffers(void* const pMemBuffers, uint64_t totalSize) { m_core->SetUserBuffers(pMemBuffers, totalSize, nullptr); }
     void CameraBase::SetUserBuffers(void** const ppMemBuffers, uint64_t bufferCount, uint64_t bufferSize)
     {
-        m_core->SetUserBuffers(ppMemBuffers, bufferCount, bufferSize);
+        m_core->SetUserBuffers(ppMemBuffers, bufferCount, bufferSize, nullptr);
+    }
+    void CameraBase::SetUserBuffers(void* const pMemBuffers, uint64_t totalSize, std::shared_ptr<void> memoryOwner)
+    {
+        m_core->SetUserBuffers(pMemBuffers, totalSize, std::move(memoryOwner));
+    }
+    void CameraBase::SetUserBuffers(void** const ppMemBuffers, uint64_t bufferCount, uint64_t bufferSize, std::shared_ptr<void> memoryOwner)
+    {
+        m_core->SetUserBuffers(ppMemBuffers, bufferCount, bufferSize, std::move(memoryOwner));
     }
     ImagePtr CameraBase::GetNextImage(uint64_t grabTimeout, uint64_t streamIndex) { return m_core->GetNextImage(grabTimeout, streamIndex); }
     ImageList CameraBase::GetNextImageSync(uint64_t grabTimeout) { return m_core->GetNextImageSync(grabTimeout); }

@@ -20,6 +20,13 @@ namespace Ostrel
         namespace
         {
             const char* const kCategory = "Ostrel.Camera";
+
+            // An owner may keep memory alive without pointing at it: having one means having
+            // its control block, not a non-null pointer.
+            bool HasOwner(const std::shared_ptr<void>& owner)
+            {
+                return owner.use_count() != 0;
+            }
         } // namespace
 
         CameraCore::CameraCore(Transport::IProducer& producer, Transport::DeviceInfo info)
@@ -184,9 +191,11 @@ namespace Ostrel
 
         void CameraCore::Shutdown()
         {
+            std::shared_ptr<void> userMemory; // let go after the lock
             {
                 std::lock_guard<std::mutex> lock(m_lifecycle);
                 DeInitLocked(nullptr);
+                userMemory = TakeOwnedUserBuffersLocked();
             }
             JoinRetiredDispatchers();
             // The registrations end with the camera.
@@ -304,6 +313,9 @@ namespace Ostrel
             }
             else
             {
+                // The pool holds the memory's owner too, so that images lent from it keep
+                // the memory after the camera has let go of it.
+                owned = m_userMemoryOwner;
                 // User memory may hold only one acquisition's images at a time.
                 if (m_lentCount->load() != 0)
                     OSTREL_THROW(OSTREL_ERR_RESOURCE_IN_USE,
@@ -420,8 +432,21 @@ namespace Ostrel
             m_ownership = mode;
         }
 
-        void CameraCore::SetUserBuffers(void* block, uint64_t totalSize)
+        std::shared_ptr<void> CameraCore::TakeOwnedUserBuffersLocked()
         {
+            if (!HasOwner(m_userMemoryOwner))
+                return nullptr;
+            m_userBlock = nullptr;
+            m_userBlockSize = 0;
+            m_userBuffers.clear();
+            m_userBufferSize = 0;
+            m_userBuffersDivided = 0;
+            return std::move(m_userMemoryOwner);
+        }
+
+        void CameraCore::SetUserBuffers(void* block, uint64_t totalSize, std::shared_ptr<void> memoryOwner)
+        {
+            std::shared_ptr<void> replaced; // let go after the lock
             std::lock_guard<std::mutex> lock(m_lifecycle);
             if (block == nullptr || totalSize == 0)
                 OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER, "SetUserBuffers: give a block of memory and its size in bytes");
@@ -432,10 +457,13 @@ namespace Ostrel
             m_userBuffers.clear();
             m_userBufferSize = 0;
             m_userBuffersDivided = 0;
+            replaced = std::move(m_userMemoryOwner);
+            m_userMemoryOwner = std::move(memoryOwner);
         }
 
-        void CameraCore::SetUserBuffers(void** buffers, uint64_t count, uint64_t size)
+        void CameraCore::SetUserBuffers(void** buffers, uint64_t count, uint64_t size, std::shared_ptr<void> memoryOwner)
         {
+            std::shared_ptr<void> replaced; // let go after the lock
             std::lock_guard<std::mutex> lock(m_lifecycle);
             if (buffers == nullptr || count == 0 || size == 0)
                 OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER, "SetUserBuffers: give the buffers, their number and their size in bytes");
@@ -452,6 +480,8 @@ namespace Ostrel
             m_userBlock = nullptr;
             m_userBlockSize = 0;
             m_userBuffersDivided = 0;
+            replaced = std::move(m_userMemoryOwner);
+            m_userMemoryOwner = std::move(memoryOwner);
         }
 
         uint64_t CameraCore::UserBufferCount() const

@@ -78,8 +78,10 @@ namespace Ostrel
             unsigned int StreamCount() const;
             BufferOwnership Ownership() const;
             void SetOwnership(BufferOwnership mode);
-            void SetUserBuffers(void* block, uint64_t totalSize);
-            void SetUserBuffers(void** buffers, uint64_t count, uint64_t size);
+            // User buffers; memoryOwner, when not empty, is held as long as the memory may be
+            // used (ICameraBase::SetUserBuffers with a memory owner).
+            void SetUserBuffers(void* block, uint64_t totalSize, std::shared_ptr<void> memoryOwner);
+            void SetUserBuffers(void** buffers, uint64_t count, uint64_t size, std::shared_ptr<void> memoryOwner);
             uint64_t UserBufferCount() const;
             uint64_t UserBufferSize() const;
             uint64_t UserBufferTotalSize() const;
@@ -114,6 +116,13 @@ namespace Ostrel
             void CheckInitialized(const char* operation) const;
             Transport::Stream& StreamAt(uint64_t index, const char* operation) const;
             void EndAcquisitionLocked(bool deviceGone); // with m_lifecycle held
+            /**
+             * With m_lifecycle held, as the camera goes: forgets user buffers that came with a
+             * memory owner and returns the owner, for the caller to drop after the lock
+             * (letting go of a binding's memory may need locks of the binding's own). Empty
+             * when the buffers came without one; those the program manages.
+             */
+            std::shared_ptr<void> TakeOwnedUserBuffersLocked();
             void DeInitLocked(CameraBase* camera);      // with m_lifecycle held
             void SetNode(const char* name, int64_t value, bool ignoreErrors);
             void ExecuteNode(const char* name, bool ignoreErrors);
@@ -161,6 +170,9 @@ namespace Ostrel
             std::vector<void*> m_userBuffers;
             uint64_t m_userBufferSize = 0;
             uint64_t m_userBuffersDivided = 0; // buffers the block was divided into
+            // Keeps the user buffers alive while they are set; each acquisition's pool holds it
+            // too, for as long as images lent from the buffers live.
+            std::shared_ptr<void> m_userMemoryOwner;
 
             std::mutex m_dispatchMutex;
             std::vector<std::shared_ptr<ImageDispatcher> > m_dispatchers;

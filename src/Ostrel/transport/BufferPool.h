@@ -61,7 +61,9 @@ namespace Ostrel
              * A pool over buffers.
              *
              * @param buffers      The buffers: memory of ownedMemory or of the program.
-             * @param ownedMemory  Memory the pool frees when it goes (null for user buffers).
+             * @param ownedMemory  Memory the pool frees when it goes, or the owner of user
+             *                     buffers, which the pool holds as long as it lives (null for
+             *                     user buffers that the program manages).
              * @param handlingMode The stream's handling mode, read at every frame (it may change
              *                     during acquisition).
              * @param counters     Where the pool counts frames.

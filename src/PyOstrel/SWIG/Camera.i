@@ -9,6 +9,29 @@
 #include "Camera.h"
 #include "CameraPtr.h"
 #include "UserBuffers.h"
+
+namespace PyOstrel
+{
+    // The camera behind the object of a camera method: the object itself, or what a handle
+    // refers to (a handle without a camera raises, as for any other operation).
+    template <class C>
+    C* CameraOf(C* camera) { return camera; }
+    template <class T, class I>
+    T* CameraOf(Ostrel::BasePtr<T, I>* handle) { return handle->operator->(); }
+
+    // SetUserBuffers with the Python buffers as the memory's owner, so that the camera lets
+    // go of them when it no longer needs them.
+    template <class C>
+    void SetUserBuffers(C* camera, void* block, uint64_t totalSize, UserBuffers& buffers)
+    {
+        CameraOf(camera)->SetUserBuffers(block, totalSize, buffers.TakeOwner());
+    }
+    template <class C>
+    void SetUserBuffers(C* camera, void** blocks, uint64_t count, uint64_t size, UserBuffers& buffers)
+    {
+        CameraOf(camera)->SetUserBuffers(blocks, count, size, buffers.TakeOwner());
+    }
+}
 %}
 
 // Register access. Python reads and writes one 32-bit register at a time, in the host's
@@ -31,8 +54,9 @@
 // Python can lend and that is large enough: a writable buffer object (bytearray, a NumPy
 // array, ...) of at least the size given, or a sequence of such buffers for the form with a
 // buffer count. Any other object is refused with the argument error, None passes a null
-// pointer (which the SDK refuses). The objects are kept referenced from then on, since the
-// camera may fill them until its last image from them is released.
+// pointer (which the SDK refuses). The camera keeps the objects referenced, and so neither
+// resized nor freed, until other buffers replace them or the camera goes, and until its last
+// image from them is released; then it lets go of them.
 %typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER) void *const pMemBuffers, void **const ppMemBuffers "$1 = 1;";
 %typemap(in) void *const pMemBuffers (PyOstrel::UserBuffers buffers) {
   if (!buffers.Lend($input, true)) {
@@ -58,9 +82,8 @@
     SWIG_fail;
   }
 }
-%typemap(argout) void *const pMemBuffers, void **const ppMemBuffers {
-  buffers$argnum.KeepForever();
-}
+%feature("action") SetUserBuffers(void *const, uint64_t) "PyOstrel::SetUserBuffers(arg1, arg2, arg3, buffers2);";
+%feature("action") SetUserBuffers(void **const, uint64_t, uint64_t) "PyOstrel::SetUserBuffers(arg1, arg2, arg3, arg4, buffers2);";
 
 // The transport-layer features of the device and of stream 0 are members of the camera
 // object, read as borrowed views; the members themselves cannot be re-seated.
