@@ -1,5 +1,5 @@
-# make demo   set everything up and run the demo: the module's frame and a GenICam node map
-#             over memory registers
+# make demo   set everything up and run the demo: 300 frames from a simulated camera, checked
+#             against its test pattern
 # make test   set everything up, build, and run the C++ and Python test suites
 # make bench  build, then run every benchmark in bench/ (ratios against peers; the soak run
 #             is started by hand: .venv/bin/python bench/soak.py --minutes N)
