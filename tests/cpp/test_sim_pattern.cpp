@@ -177,11 +177,13 @@ namespace
     };
 
     // A small region near the origin; an offset one that wraps 8-bit samples within a row and
-    // makes row starts odd for the packed formats' phases; a binned one near the binned edge.
+    // makes row starts odd for the packed formats' phases; a binned one near the binned edge; a
+    // narrow one taller than the 256 rows after which every 8-bit row-dependent part repeats.
     const Region kRegions[] = {
         {64, 16, 0, 0, 1, 1},
         {300, 9 * 2, 1020, 254, 1, 1},
         {256, 40, 248, 340, 2, 4},
+        {40, 600, 8, 902, 1, 1},
     };
 
     std::vector<PatternCase> Cases()

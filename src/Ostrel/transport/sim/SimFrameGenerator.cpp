@@ -200,9 +200,19 @@ namespace Ostrel
             const size_t period = size_t(1) << format.bits;
             const size_t width = m_setup.region.width;
             const uint64_t ox = m_setup.region.offsetX, oy = m_setup.region.offsetY;
+            // Every sample of the colour formats is a byte whose row-dependent parts count y
+            // modulo 256, so row y repeats row y - 256: those rows are copied, not computed.
+            const bool colour = format.layout == SimLayout::RGB8 || format.layout == SimLayout::BGR8 ||
+                                format.layout == SimLayout::YCbCr422;
+            constexpr size_t kColourPeriod = 256;
             for (size_t y = 0; y < rows; ++y)
             {
                 uint8_t* out = dst + y * m_rowBytes;
+                if (colour && y >= kColourPeriod)
+                {
+                    std::memcpy(out, out - kColourPeriod * m_rowBytes, m_rowBytes);
+                    continue;
+                }
                 const size_t start = size_t((ox + y + oy + frameId) & (period - 1));
                 switch (format.layout)
                 {
