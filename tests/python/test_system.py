@@ -152,8 +152,13 @@ class TestLogging:
 
 @pytest.mark.parametrize(
     "function, self_of",
-    [(flat.ISystem_UnregisterEventHandler, lambda s: s.get()), (flat._SWIG_SysPtr_UnregisterEventHandler, lambda s: s)],
-    ids=["ISystem", "handle"],
+    [
+        (flat.ISystem_UnregisterEventHandler, lambda s: s.get()),
+        (flat._SWIG_SysPtr_UnregisterEventHandler, lambda s: s),
+        (flat.ISystem_RegisterEventHandler, lambda s: s.get()),
+        (flat._SWIG_SysPtr_RegisterEventHandler, lambda s: s),
+    ],
+    ids=["ISystem-unregister", "handle-unregister", "ISystem-register", "handle-register"],
 )
 def test_handlers_must_be_event_handlers(ps, system, function, self_of):
     name = function.__name__
@@ -163,6 +168,12 @@ def test_handlers_must_be_event_handlers(ps, system, function, self_of):
     with pytest.raises(ValueError) as info:
         function(self_of(system), None)
     assert str(info.value) == "invalid null reference in method '%s', argument 2 of type 'Ostrel::EventHandler &'" % name
+
+
+def test_register_with_the_interface_flag_refuses_a_wrong_handler_too(ps, system):
+    with pytest.raises(TypeError) as info:
+        system.RegisterEventHandler(object(), True)
+    assert str(info.value) == "in method '_SWIG_SysPtr_RegisterEventHandler', argument 2 of type 'Ostrel::EventHandler &'"
 
 
 def test_registering_none_is_a_null_reference(system):

@@ -21,7 +21,15 @@ namespace Ostrel
 // the member itself cannot be re-seated.
 %immutable Ostrel::ISystem::TLSystem;
 
+// RegisterEventHandler has one form per arity (its second parameter has a default), and the
+// handler is the only object it takes: any object passes selection, so that a handler of the
+// wrong class gets the argument error naming the handler type rather than the bare overload
+// mismatch.
+%typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER) Ostrel::EventHandler &evtHandlerToRegister "$1 = 1;";
+
 %include "Interface/ISystem.h"
 %include "System.h"
 
 OSTREL_HANDLE(_SWIG_SysPtr, "SystemPtr.h", ISystem)
+
+%clear Ostrel::EventHandler &evtHandlerToRegister;
