@@ -278,6 +278,15 @@ REPRODUCTIONS = {
         flat.delete_NodeMap(nodemap)
         assert "node map destroyed" in str(raises(ps.OstrelException, member.GetValue))
     """,
+    "pointers built from bare pointer objects after their node map is deleted": """
+        width = ps.CIntegerPtr(m.GetNode("Width").this)
+        node = ps.CNodePtr(m.GetNode("AcquisitionMode").this)
+        mapptr = ps.CNodeMapPtr(m.GetNode("Width").GetNodeMap().this)
+        flat.delete_NodeMap(m)
+        gc.collect()
+        for call in (width.GetValue, node.GetName, lambda: mapptr.GetNode("Width")):
+            assert "node map destroyed" in str(raises(ps.OstrelException, call))
+    """,
     "node map proxy after its node map is deleted": """
         mapview = m.GetNode("Width").GetNodeMap()
         flat.delete_NodeMap(m)
