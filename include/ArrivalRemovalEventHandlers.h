@@ -14,6 +14,17 @@ namespace Ostrel
       public:
         DeviceArrivalEventHandler();
         virtual ~DeviceArrivalEventHandler();
+
+#ifdef SWIG
+        // Declared again for the binding, so that a subclass calling the inherited callback
+        // reaches this class's own (pure) method instead of coming back to itself.
+        /**
+         * A camera arrived.
+         *
+         * @param pCamera The camera, not yet initialised.
+         */
+        virtual void OnDeviceArrival(CameraPtr pCamera) = 0;
+#endif
     };
 
     /** Derive and override OnDeviceRemoval; register with an interface or the system. */
@@ -22,6 +33,18 @@ namespace Ostrel
       public:
         DeviceRemovalEventHandler();
         virtual ~DeviceRemovalEventHandler();
+
+#ifdef SWIG
+        // Declared again for the binding, so that a subclass calling the inherited callback
+        // reaches this class's own (pure) method instead of coming back to itself.
+        /**
+         * A camera was removed. Its handle still answers GetUniqueID() and GetDeviceID();
+         * IsValid() is false and every operation on the device fails.
+         *
+         * @param pCamera The camera.
+         */
+        virtual void OnDeviceRemoval(CameraPtr pCamera) = 0;
+#endif
     };
 
     /** Derive and override OnDeviceArrival and OnDeviceRemoval. */
@@ -30,6 +53,25 @@ namespace Ostrel
       public:
         InterfaceEventHandler();
         virtual ~InterfaceEventHandler();
+
+#ifdef SWIG
+        // Declared again for the binding, so that a subclass calling the inherited callback
+        // reaches this class's own (pure) method instead of coming back to itself.
+        /**
+         * A camera arrived.
+         *
+         * @param pCamera The camera, not yet initialised.
+         */
+        virtual void OnDeviceArrival(CameraPtr pCamera) = 0;
+
+        /**
+         * A camera was removed. Its handle still answers GetUniqueID() and GetDeviceID();
+         * IsValid() is false and every operation on the device fails.
+         *
+         * @param pCamera The camera.
+         */
+        virtual void OnDeviceRemoval(CameraPtr pCamera) = 0;
+#endif
     };
 
     /** Derive and override OnInterfaceArrival; register with the system. */
@@ -38,6 +80,17 @@ namespace Ostrel
       public:
         InterfaceArrivalEventHandler();
         virtual ~InterfaceArrivalEventHandler();
+
+#ifdef SWIG
+        // Declared again for the binding, so that a subclass calling the inherited callback
+        // reaches this class's own (pure) method instead of coming back to itself.
+        /**
+         * An interface arrived.
+         *
+         * @param pInterface The interface.
+         */
+        virtual void OnInterfaceArrival(InterfacePtr pInterface) = 0;
+#endif
     };
 
     /** Derive and override OnInterfaceRemoval; register with the system. */
@@ -46,6 +99,17 @@ namespace Ostrel
       public:
         InterfaceRemovalEventHandler();
         virtual ~InterfaceRemovalEventHandler();
+
+#ifdef SWIG
+        // Declared again for the binding, so that a subclass calling the inherited callback
+        // reaches this class's own (pure) method instead of coming back to itself.
+        /**
+         * An interface was removed.
+         *
+         * @param pInterface The interface.
+         */
+        virtual void OnInterfaceRemoval(InterfacePtr pInterface) = 0;
+#endif
     };
 
     /** Derive and override OnInterfaceArrival and OnInterfaceRemoval. */
@@ -54,6 +118,24 @@ namespace Ostrel
       public:
         SystemEventHandler();
         virtual ~SystemEventHandler();
+
+#ifdef SWIG
+        // Declared again for the binding, so that a subclass calling the inherited callback
+        // reaches this class's own (pure) method instead of coming back to itself.
+        /**
+         * An interface arrived.
+         *
+         * @param pInterface The interface.
+         */
+        virtual void OnInterfaceArrival(InterfacePtr pInterface) = 0;
+
+        /**
+         * An interface was removed.
+         *
+         * @param pInterface The interface.
+         */
+        virtual void OnInterfaceRemoval(InterfacePtr pInterface) = 0;
+#endif
     };
 } // namespace Ostrel
 

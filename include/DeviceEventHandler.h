@@ -14,6 +14,23 @@ namespace Ostrel
       public:
         DeviceEventHandler();
         virtual ~DeviceEventHandler();
+
+#ifdef SWIG
+        // Declared again for the binding, so that a subclass calling an inherited method
+        // reaches this class's own implementation instead of coming back to itself.
+        /**
+         * A device event arrived. Its payload is GetEventPayloadData().
+         *
+         * @param eventName The event's name, for example "EventExposureEnd".
+         */
+        virtual void OnDeviceEvent(GenICam::gcstring eventName) = 0;
+
+        /** The identifier of the device event being handled (the last one outside a callback). */
+        virtual uint64_t GetDeviceEventId() const;
+
+        /** The name of the device event being handled (the last one outside a callback). */
+        virtual GenICam::gcstring GetDeviceEventName() const;
+#endif
     };
 } // namespace Ostrel
 

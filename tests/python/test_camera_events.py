@@ -151,6 +151,52 @@ def test_handler_classes_are_for_subclassing(ps):
     assert str(info.value) == "accessing protected member OnImageEvent"
 
 
+# Every public callback, with an argument of its type. A subclass without the override that
+# calls it (directly, or from an override through super()) reaches the class's own pure method,
+# which raises, instead of coming back into itself.
+PURE_CALLBACKS = [
+    ("DeviceArrivalEventHandler", "OnDeviceArrival", lambda ps: ps.CameraPtr()),
+    ("DeviceRemovalEventHandler", "OnDeviceRemoval", lambda ps: ps.CameraPtr()),
+    ("InterfaceEventHandler", "OnDeviceArrival", lambda ps: ps.CameraPtr()),
+    ("InterfaceEventHandler", "OnDeviceRemoval", lambda ps: ps.CameraPtr()),
+    ("InterfaceArrivalEventHandler", "OnInterfaceArrival", lambda ps: ps.InterfacePtr()),
+    ("InterfaceRemovalEventHandler", "OnInterfaceRemoval", lambda ps: ps.InterfacePtr()),
+    ("SystemEventHandler", "OnInterfaceArrival", lambda ps: ps.InterfacePtr()),
+    ("SystemEventHandler", "OnInterfaceRemoval", lambda ps: ps.InterfacePtr()),
+    ("DeviceEventHandler", "OnDeviceEvent", lambda ps: ps.gcstring("EventExposureEnd")),
+    ("LoggingEventHandler", "OnLogEvent", lambda ps: ps.LoggingEventDataPtr()),
+]
+
+
+@pytest.mark.parametrize("cls, method, make_argument", PURE_CALLBACKS, ids=[f"{c}.{m}" for c, m, _ in PURE_CALLBACKS])
+def test_an_inherited_callback_is_pure(ps, cls, method, make_argument):
+    bare = type("Bare", (getattr(ps, cls),), {})()
+    with pytest.raises(RuntimeError) as info:
+        getattr(bare, method)(make_argument(ps))
+    assert str(info.value) == f"SWIG director pure virtual method called Ostrel::{cls}::{method}"
+    calling_base = type("CallingBase", (getattr(ps, cls),), {method: lambda self, arg: getattr(super(type(self), self), method)(arg)})()
+    with pytest.raises(RuntimeError) as info:
+        getattr(calling_base, method)(make_argument(ps))
+    assert str(info.value) == f"SWIG director pure virtual method called Ostrel::{cls}::{method}"
+
+
+def test_helper_overrides_may_call_the_sdk_implementation(ps):
+    class Annotated(ps.DeviceEventHandler):
+        def OnDeviceEvent(self, eventName):
+            pass
+
+        def GetDeviceEventId(self):
+            return super().GetDeviceEventId() + 1
+
+        def GetDeviceEventName(self):
+            return ps.gcstring("before:" + super().GetDeviceEventName())
+
+    handler = Annotated()
+    # No event has been handled: the SDK's id is 0 and its name empty.
+    assert handler.GetDeviceEventId() == 1
+    assert handler.GetDeviceEventName() == "before:"
+
+
 def test_payload_of_no_event_is_an_empty_byte_array(ps):
     handler = make_image_handler(ps)
     assert handler.GetEventPayloadDataSize() == 0
