@@ -60,6 +60,20 @@ OSTREL_NODE_RESULT(Ostrel::GenApi::IRegister)
     SWIG_fail;
   }
 }
+// A node map handed out by reference (a camera's, an interface's or the system's) keeps its
+// owner as every reference result does, and the engine's node map object as well: a camera's
+// node map goes at DeInit() while the camera stays, and the proxy must then find an orphan
+// that raises "node map destroyed", not freed memory.
+%typemap(out, noblock=1) Ostrel::GenApi::INodeMap & {
+  $result = PyOstrel_ReferenceResult(swig_obj[0], SWIG_as_voidptr($1), $descriptor);
+  if (!$result) {
+    SWIG_fail;
+  }
+  if ($result != swig_obj[0] && !PyOstrel::KeepInPythonObject($result, Ostrel::GenApi::ShareNodeMap($1))) {
+    Py_DECREF($result);
+    SWIG_fail;
+  }
+}
 
 // Lists the SDK fills into an out-parameter are returned as a new Python list instead: the
 // SDK list is made before the lock is released and converted after it is taken back. The
