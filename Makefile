@@ -6,6 +6,8 @@
 # make build  build and install the wheel into .venv
 # make asan   the SDK, the module and both test suites under AddressSanitizer and
 #             UndefinedBehaviorSanitizer (own build tree build/asan; not part of make test)
+# make sweep  build, then call the module's camera, image and event functions with random bad
+#             arguments in child interpreters, looking for crashes and hangs (not part of make test)
 # make deps   Debian packages and the Python environment only
 # make clean  remove the build trees
 
@@ -19,7 +21,7 @@ PIP     := $(VENV)/bin/pip
 BUILD   := build/wheel
 STAMP   := $(VENV)/.requirements-stamp
 
-.PHONY: all deps build demo test test-cpp test-python bench asan clean
+.PHONY: all deps build demo test test-cpp test-python bench asan sweep clean
 
 all: build
 
@@ -87,6 +89,9 @@ asan: deps
 	@cd tests/python && LD_PRELOAD="$(ASAN_RUNTIME)" PYTHONMALLOC=malloc \
 	    ASAN_OPTIONS=detect_leaks=0:$(ASAN_ALLOC) UBSAN_OPTIONS=$(ASAN_REPORT) \
 	    PYTHONPATH=$(abspath $(ASAN_BUILD)/stage) ../../$(PYTHON) -m pytest -q -p no:cacheprovider
+
+sweep: build
+	@OSTREL_SIM_CAMERAS=2 $(PYTHON) scripts/bad_argument_sweep.py
 
 clean:
 	rm -rf build

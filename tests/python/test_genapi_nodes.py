@@ -325,3 +325,16 @@ def test_impose_access_and_visibility(ps, dev):
     assert width.GetVisibility() == ps.Guru
     with pytest.raises(OverflowError):
         width.ImposeAccessMode(2**31)
+
+
+@pytest.mark.parametrize(
+    "impose, value",
+    [("ImposeAccessMode", -1), ("ImposeAccessMode", 5), ("ImposeVisibility", -1), ("ImposeVisibility", 4)],
+)
+def test_imposing_what_is_no_access_mode_or_visibility_is_refused(ps, dev, impose, value):
+    width = dev.node("Width")
+    with pytest.raises(ps.OstrelException) as info:
+        getattr(width, impose)(value)
+    assert ps.OstrelException.errorcode == ps.OSTREL_ERR_GENICAM_INVALID_ARGUMENT
+    assert "%s: %d is no" % (impose, value) in str(info.value)
+    assert (width.GetAccessMode(), width.GetVisibility()) == (ps.RW, ps.Beginner)

@@ -5,6 +5,7 @@
 #include "OstrelGenApi/Lifetime.h"
 
 #include <mutex>
+#include <string>
 #include <type_traits>
 #include <unordered_map>
 
@@ -280,14 +281,28 @@ namespace Ostrel
             });
         }
 
+        // What a node is told to impose is combined into every later answer about it, so only
+        // a real access mode or visibility is taken (an integer from a binding may be anything).
         void Node::ImposeAccessMode(EAccessMode ImposedAccessMode)
         {
-            Locked(*this, [&](NodeImpl& i) { i.ImposeAccessMode(ImposedAccessMode); });
+            const int mode = static_cast<int>(ImposedAccessMode);
+            if (mode < NI || mode > RW)
+                OSTREL_THROW(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
+                             ("ImposeAccessMode: " + std::to_string(mode) + " is no access mode; impose NI, NA, WO, RO or RW").c_str());
+            const EAccessMode checked = static_cast<EAccessMode>(mode);
+            Locked(*this, [checked](NodeImpl& i) { i.ImposeAccessMode(checked); });
         }
 
         void Node::ImposeVisibility(EVisibility ImposedVisibility)
         {
-            Locked(*this, [&](NodeImpl& i) { i.ImposeVisibility(ImposedVisibility); });
+            const int visibility = static_cast<int>(ImposedVisibility);
+            if ((visibility < Beginner || visibility > Invisible) && visibility != _UndefinedVisibility)
+                OSTREL_THROW(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
+                             ("ImposeVisibility: " + std::to_string(visibility) +
+                              " is no visibility; impose Beginner, Expert, Guru or Invisible, or _UndefinedVisibility for none")
+                                 .c_str());
+            const EVisibility checked = static_cast<EVisibility>(visibility);
+            Locked(*this, [checked](NodeImpl& i) { i.ImposeVisibility(checked); });
         }
 
         INode* Node::GetAlias() const { return PublicOf(Impl().GetAlias()); }
