@@ -30,7 +30,13 @@ PREFIXES = (
     "IDevice", "IImageEvent", "IImageListEvent", "ILogging", "IInterface", "ISystemEvent", "LoggingEventData", "_SWIG_LogPtr",
     "TransportLayer", "INodeMap_", "INode_", "IInteger_", "CIntegerPtr_", "IValue_", "IEnumeration_", "CEnumerationPtr_",
     "ICommand_", "CCommandPtr_", "IFloat_", "IEnumerationT_PixelFormatEnums_", "IEnumerationT_StreamBufferHandlingModeEnums_",
+    "IBase_", "CBasePtr_", "CNodePtr_", "CValuePtr_", "IBoolean_", "CBooleanPtr_", "IString_", "CStringPtr_", "IRegister_",
+    "CRegisterPtr_", "IEnumEntry_", "CEnumEntryPtr_", "ICategory_", "CCategoryPtr_", "ISelector_", "CSelectorPtr_", "IPort_",
+    "_SWIG_CFltPtr_", "CFloatPtr_", "CNodeMapPtr_", "CNodeMapDynPtr_", "INodeMapDyn_", "NodeMap_", "IDeviceInfo_",
+    "CDeviceInfoPtr_", "MemoryPort_", "RegisterNodeCallback", "DeregisterNodeCallback", "NodeCallback_",
 )
+# A standalone node map with a node of every kind, over memory.
+NODES_XML = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "genicam", "binding", "nodes.xml")
 LIFECYCLE = ("new_", "delete_", "disown_")
 CLASSES = ("Camera", "ICamera", "Image", "IImage", "System", "ISystem", "Interface", "IInterface", "EventHandler",
            "DeviceEventHandler", "DeviceArrival", "DeviceRemoval", "InterfaceEventHandler", "InterfaceArrival",
@@ -130,6 +136,43 @@ def pool():
     selves[("IEnumerationT_StreamBufferHandlingModeEnums_",)] = [cam2.TLStream.StreamBufferHandlingMode]
     values += [nodemap, width, cam2.Width, cam2.PixelFormat]
 
+    # Nodes of every kind, from the camera's node map and from a standalone one over memory.
+    standalone = ps.NodeMap()
+    standalone.LoadXMLFromFile(ps.gcstring(NODES_XML))
+    port = ps.MemoryPort(0x100)
+    standalone.Connect(port, "Device")
+    kinds = {}
+    for source in (nodemap, standalone):
+        for node in source.GetNodes():
+            kinds.setdefault(node.GetPrincipalInterfaceType(), []).append(node)
+    rng = random.Random(0)
+    some = {kind: rng.sample(nodes, min(6, len(nodes))) for kind, nodes in kinds.items()}
+    everything = [n for nodes in some.values() for n in nodes]
+
+    class Callback(ps.NodeCallback):
+        def CallbackFunction(self, node):
+            pass
+
+    callback = Callback()
+    pointer = {ps.intfIInteger: ps.CIntegerPtr, ps.intfIBoolean: ps.CBooleanPtr, ps.intfIString: ps.CStringPtr,
+               ps.intfIRegister: ps.CRegisterPtr, ps.intfIEnumEntry: ps.CEnumEntryPtr, ps.intfICategory: ps.CCategoryPtr,
+               ps.intfIFloat: ps.CFloatPtr, ps.intfICommand: ps.CCommandPtr, ps.intfIEnumeration: ps.CEnumerationPtr}
+    for kind, prefixes in [
+        (ps.intfIBoolean, ("IBoolean_", "CBooleanPtr_")), (ps.intfIString, ("IString_", "CStringPtr_")),
+        (ps.intfIRegister, ("IRegister_", "CRegisterPtr_")), (ps.intfIEnumEntry, ("IEnumEntry_", "CEnumEntryPtr_")),
+        (ps.intfICategory, ("ICategory_", "CCategoryPtr_")), (ps.intfIFloat, ("_SWIG_CFltPtr_", "CFloatPtr_")),
+        (ps.intfIPort, ("IPort_",)),
+    ]:
+        nodes = some.get(kind, [])
+        selves[prefixes] = nodes + [pointer[kind](n) for n in nodes if kind in pointer]
+    selves[("IBase_", "CBasePtr_", "CNodePtr_", "CValuePtr_", "ISelector_", "CSelectorPtr_")] = everything
+    selves[("CNodeMapPtr_", "CNodeMapDynPtr_", "INodeMapDyn_", "NodeMap_", "IDeviceInfo_", "CDeviceInfoPtr_")] = [
+        standalone, nodemap, ps.CNodeMapPtr(nodemap), ps.CNodeMapDynPtr(standalone)]
+    selves[("MemoryPort_",)] = [port, ps.MemoryPort(4)]
+    selves[("RegisterNodeCallback", "DeregisterNodeCallback")] = everything
+    selves[("NodeCallback_",)] = [callback]
+    values += everything[::3] + [standalone, port, callback]
+
     def stir(rng):
         op = rng.choice(["deinit", "init", "begin", "end", "grab", "release"])
         try:
@@ -193,7 +236,7 @@ def run(names, calls, seed):
         stdout = e.stdout.decode() if isinstance(e.stdout, bytes) else (e.stdout or "")
     started = [l[2:] for l in stdout.splitlines() if l.startswith("F ")]
     done = "DONE" in stdout
-    return status, started, done, (out.stderr if status not in ("timeout",) else "")
+    return status, started, done, (out.stderr if status != "timeout" else "")
 
 
 def main():
@@ -209,8 +252,11 @@ def main():
         if done:
             continue
         culprit = started[-1] if started else group[0]
-        failures.append((culprit, status, seed, err[-600:]))
-        print("FAIL", culprit, status, err[-300:].replace("\n", " | "), flush=True)
+        # The lines that say what went wrong: a sanitizer's summary, a fatal error, the last
+        # line of a traceback.
+        telling = [l for l in err.splitlines() if any(k in l for k in ("SUMMARY", "runtime error", "Fatal", "Error:"))]
+        failures.append((culprit, status, seed, telling[:3] or err.splitlines()[-3:]))
+        print("FAIL", culprit, status, " | ".join(telling[:3] or err.splitlines()[-3:]), flush=True)
         rest = group[group.index(culprit) + 1 :] if culprit in group else group[1:]
         if rest:
             queue.insert(0, rest)

@@ -327,6 +327,14 @@ def test_impose_access_and_visibility(ps, dev):
         width.ImposeAccessMode(2**31)
 
 
+def test_children_of_what_is_no_kind_of_link_are_refused(ps, dev):
+    for link in (-1, ps.ctTerminalNodes + 1):
+        with pytest.raises(ps.OstrelException) as info:
+            dev.node("Width").GetChildren(ps.node_vector(), link)
+        assert ps.OstrelException.errorcode == ps.OSTREL_ERR_GENICAM_INVALID_ARGUMENT
+        assert "GetChildren: %d is no kind of link" % link in str(info.value)
+
+
 @pytest.mark.parametrize(
     "impose, value",
     [("ImposeAccessMode", -1), ("ImposeAccessMode", 5), ("ImposeVisibility", -1), ("ImposeVisibility", 4)],

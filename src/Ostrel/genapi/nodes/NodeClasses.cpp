@@ -210,9 +210,18 @@ namespace Ostrel
 
         void Node::GetChildren(NodeList_t& Children, ELinkType LinkType) const
         {
-            Locked(*this, [&](NodeImpl& i) {
+            // An integer from a binding may be anything; only the six kinds of link are asked for.
+            const int link = static_cast<int>(LinkType);
+            if (link < ctParentNodes || link > ctTerminalNodes)
+                OSTREL_THROW(OSTREL_ERR_GENICAM_INVALID_ARGUMENT,
+                             ("GetChildren: " + std::to_string(link) +
+                              " is no kind of link; ask for ctParentNodes, ctReadingChildren, ctWritingChildren, "
+                              "ctInvalidatingChildren, ctDependingNodes or ctTerminalNodes")
+                                 .c_str());
+            const ELinkType checked = static_cast<ELinkType>(link);
+            Locked(*this, [&Children, checked](NodeImpl& i) {
                 std::vector<NodeImpl*> nodes;
-                i.GetChildren(nodes, LinkType);
+                i.GetChildren(nodes, checked);
                 AppendNodes(Children, nodes);
             });
         }
