@@ -67,6 +67,16 @@ namespace Ostrel
             }
 
             const std::string kNoName;
+
+            /** Runs a callback of an event without a name or payload, on a handler of its class. */
+            template <class Handler, class Call>
+            void Deliver(const std::shared_ptr<HandlerLink>& link, const char* what, Call call)
+            {
+                Run(link, what, 0, kNoName, nullptr, 0, [&] {
+                    if (auto* handler = dynamic_cast<Handler*>(link->Handler()))
+                        call(*handler);
+                });
+            }
         } // namespace
 
         bool HandlerLink::Enter()
@@ -224,50 +234,32 @@ namespace Ostrel
 
         void Delivery::DeviceArrival(const Registry::Entry& entry, const CameraPtr& camera)
         {
-            Run(entry.link, "Camera arrival", 0, kNoName, nullptr, 0, [&] {
-                if (auto* handler = dynamic_cast<IDeviceArrivalEventHandler*>(entry.link->Handler()))
-                    handler->OnDeviceArrival(camera);
-            });
+            Deliver<IDeviceArrivalEventHandler>(entry.link, "Camera arrival", [&](IDeviceArrivalEventHandler& handler) { handler.OnDeviceArrival(camera); });
         }
 
         void Delivery::DeviceRemoval(const Registry::Entry& entry, const CameraPtr& camera)
         {
-            Run(entry.link, "Camera removal", 0, kNoName, nullptr, 0, [&] {
-                if (auto* handler = dynamic_cast<IDeviceRemovalEventHandler*>(entry.link->Handler()))
-                    handler->OnDeviceRemoval(camera);
-            });
+            Deliver<IDeviceRemovalEventHandler>(entry.link, "Camera removal", [&](IDeviceRemovalEventHandler& handler) { handler.OnDeviceRemoval(camera); });
         }
 
         void Delivery::InterfaceArrival(const Registry::Entry& entry, const InterfacePtr& iface)
         {
-            Run(entry.link, "Interface arrival", 0, kNoName, nullptr, 0, [&] {
-                if (auto* handler = dynamic_cast<IInterfaceArrivalEventHandler*>(entry.link->Handler()))
-                    handler->OnInterfaceArrival(iface);
-            });
+            Deliver<IInterfaceArrivalEventHandler>(entry.link, "Interface arrival", [&](IInterfaceArrivalEventHandler& handler) { handler.OnInterfaceArrival(iface); });
         }
 
         void Delivery::InterfaceRemoval(const Registry::Entry& entry, const InterfacePtr& iface)
         {
-            Run(entry.link, "Interface removal", 0, kNoName, nullptr, 0, [&] {
-                if (auto* handler = dynamic_cast<IInterfaceRemovalEventHandler*>(entry.link->Handler()))
-                    handler->OnInterfaceRemoval(iface);
-            });
+            Deliver<IInterfaceRemovalEventHandler>(entry.link, "Interface removal", [&](IInterfaceRemovalEventHandler& handler) { handler.OnInterfaceRemoval(iface); });
         }
 
         void Delivery::Image(const Registry::Entry& entry, const ImagePtr& image)
         {
-            Run(entry.link, "Image event", 0, kNoName, nullptr, 0, [&] {
-                if (auto* handler = dynamic_cast<IImageEventHandler*>(entry.link->Handler()))
-                    handler->OnImageEvent(image);
-            });
+            Deliver<IImageEventHandler>(entry.link, "Image event", [&](IImageEventHandler& handler) { handler.OnImageEvent(image); });
         }
 
         void Delivery::Images(const Registry::Entry& entry, const ImageList& images)
         {
-            Run(entry.link, "Image list event", 0, kNoName, nullptr, 0, [&] {
-                if (auto* handler = dynamic_cast<IImageListEventHandler*>(entry.link->Handler()))
-                    handler->OnImageListEvent(images);
-            });
+            Deliver<IImageListEventHandler>(entry.link, "Image list event", [&](IImageListEventHandler& handler) { handler.OnImageListEvent(images); });
         }
 
         void Delivery::DeviceEvent(const Registry::Entry& entry, uint64_t eventId, const std::string& eventName,

@@ -225,38 +225,37 @@ namespace Ostrel
             };
             r.AddInteger(R::SensorWidth, 4, [this] { return int64_t(m_identity.sensorWidth); });
             r.AddInteger(R::SensorHeight, 4, [this] { return int64_t(m_identity.sensorHeight); });
-            r.AddInteger(R::Width, 4, locked([&s] { return s.region.width; }), [this, &s](int64_t v) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                RefuseWhileAcquiring("Width");
-                CheckRange("Width", v, kMinWidth, m_identity.sensorWidth / s.region.binningHorizontal - s.region.offsetX);
-                if (v % kWidthInc != 0)
-                    Refuse("Width", "must be a multiple of " + std::to_string(kWidthInc));
-                s.region.width = uint32_t(v);
-            });
-            r.AddInteger(R::Height, 4, locked([&s] { return s.region.height; }), [this, &s](int64_t v) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                RefuseWhileAcquiring("Height");
-                CheckRange("Height", v, kMinHeight, m_identity.sensorHeight / s.region.binningVertical - s.region.offsetY);
-                if (v % kHeightInc != 0)
-                    Refuse("Height", "must be a multiple of " + std::to_string(kHeightInc));
-                s.region.height = uint32_t(v);
-            });
-            r.AddInteger(R::OffsetX, 4, locked([&s] { return s.region.offsetX; }), [this, &s](int64_t v) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                RefuseWhileAcquiring("OffsetX");
-                CheckRange("OffsetX", v, 0, m_identity.sensorWidth / s.region.binningHorizontal - s.region.width);
-                if (v % kWidthInc != 0)
-                    Refuse("OffsetX", "must be a multiple of " + std::to_string(kWidthInc));
-                s.region.offsetX = uint32_t(v);
-            });
-            r.AddInteger(R::OffsetY, 4, locked([&s] { return s.region.offsetY; }), [this, &s](int64_t v) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                RefuseWhileAcquiring("OffsetY");
-                CheckRange("OffsetY", v, 0, m_identity.sensorHeight / s.region.binningVertical - s.region.height);
-                if (v % kHeightInc != 0)
-                    Refuse("OffsetY", "must be a multiple of " + std::to_string(kHeightInc));
-                s.region.offsetY = uint32_t(v);
-            });
+            // The region's four numbers follow one rule: within the binned sensor together with
+            // their counterpart (a width with its offset), in steps of the axis's increment.
+            struct RegionRegister
+            {
+                uint64_t address;
+                const char* name;
+                uint32_t SimRegion::*value;
+                uint32_t SimRegion::*counterpart;
+                bool horizontal;
+                int64_t minimum;
+            };
+            const RegionRegister regionRegisters[] = {
+                {R::Width, "Width", &SimRegion::width, &SimRegion::offsetX, true, kMinWidth},
+                {R::Height, "Height", &SimRegion::height, &SimRegion::offsetY, false, kMinHeight},
+                {R::OffsetX, "OffsetX", &SimRegion::offsetX, &SimRegion::width, true, 0},
+                {R::OffsetY, "OffsetY", &SimRegion::offsetY, &SimRegion::height, false, 0},
+            };
+            for (const RegionRegister& f : regionRegisters)
+            {
+                r.AddInteger(f.address, 4, locked([&s, f] { return s.region.*f.value; }), [this, &s, f](int64_t v) {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    RefuseWhileAcquiring(f.name);
+                    const int64_t sensor = f.horizontal ? m_identity.sensorWidth / s.region.binningHorizontal
+                                                        : m_identity.sensorHeight / s.region.binningVertical;
+                    const int64_t increment = f.horizontal ? kWidthInc : kHeightInc;
+                    CheckRange(f.name, v, f.minimum, sensor - s.region.*f.counterpart);
+                    if (v % increment != 0)
+                        Refuse(f.name, "must be a multiple of " + std::to_string(increment));
+                    s.region.*f.value = uint32_t(v);
+                });
+            }
             r.AddInteger(R::BinningHorizontal, 4, locked([&s] { return s.region.binningHorizontal; }), [this](int64_t v) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 SetBinning(true, v);
