@@ -380,14 +380,7 @@ namespace Ostrel
             // A device that is gone cannot be told; the SDK's side still ends cleanly.
             if (m_nodeMap != nullptr)
                 ExecuteNode("AcquisitionStop", true);
-            std::vector<Transport::Stream*> streams;
-            {
-                std::lock_guard<std::mutex> lock(m_streamsMutex);
-                for (const auto& stream : m_streams)
-                    streams.push_back(stream.get());
-            }
-            for (Transport::Stream* stream : streams)
-                stream->Stop(Transport::StopReason::Ended);
+            StopStreams(Transport::StopReason::Ended);
             RetireDispatchers();
             if (m_nodeMap != nullptr)
                 SetNode("TLParamsLocked", 0, true);
@@ -644,11 +637,10 @@ namespace Ostrel
                     EventInternal::Delivery::DeviceEvent(entry, eventId, eventName, payload, payloadSize);
         }
 
-        void CameraCore::OnDeviceLost()
+        void CameraCore::StopStreams(Transport::StopReason reason)
         {
-            if (m_removed.exchange(true))
-                return;
-            // Waiting consumers wake; frames received before the loss are still handed out.
+            // The streams stop outside the list's lock: stopping waits for the producer to stop
+            // filling, which must not hold up threads that only look the streams up.
             std::vector<Transport::Stream*> streams;
             {
                 std::lock_guard<std::mutex> lock(m_streamsMutex);
@@ -656,7 +648,15 @@ namespace Ostrel
                     streams.push_back(stream.get());
             }
             for (Transport::Stream* stream : streams)
-                stream->Stop(Transport::StopReason::DeviceLost);
+                stream->Stop(reason);
+        }
+
+        void CameraCore::OnDeviceLost()
+        {
+            if (m_removed.exchange(true))
+                return;
+            // Waiting consumers wake; frames received before the loss are still handed out.
+            StopStreams(Transport::StopReason::DeviceLost);
             Log(OSTREL_LOG_LEVEL_WARN, kCategory, "Camera " + m_info.serialNumber + " was removed");
         }
     } // namespace SystemInternal

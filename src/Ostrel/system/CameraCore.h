@@ -116,6 +116,7 @@ namespace Ostrel
             void CheckInitialized(const char* operation) const;
             Transport::Stream& StreamAt(uint64_t index, const char* operation) const;
             void EndAcquisitionLocked(bool deviceGone); // with m_lifecycle held
+            void StopStreams(Transport::StopReason reason);
             /**
              * With m_lifecycle held, as the camera goes: forgets user buffers that came with a
              * memory owner and returns the owner, for the caller to drop after the lock

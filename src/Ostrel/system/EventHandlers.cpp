@@ -234,32 +234,32 @@ namespace Ostrel
 
         void Delivery::DeviceArrival(const Registry::Entry& entry, const CameraPtr& camera)
         {
-            Deliver<IDeviceArrivalEventHandler>(entry.link, "Camera arrival", [&](IDeviceArrivalEventHandler& handler) { handler.OnDeviceArrival(camera); });
+            Deliver<IDeviceArrivalEventHandler>(entry.link, "Camera arrival", [&](auto& handler) { handler.OnDeviceArrival(camera); });
         }
 
         void Delivery::DeviceRemoval(const Registry::Entry& entry, const CameraPtr& camera)
         {
-            Deliver<IDeviceRemovalEventHandler>(entry.link, "Camera removal", [&](IDeviceRemovalEventHandler& handler) { handler.OnDeviceRemoval(camera); });
+            Deliver<IDeviceRemovalEventHandler>(entry.link, "Camera removal", [&](auto& handler) { handler.OnDeviceRemoval(camera); });
         }
 
         void Delivery::InterfaceArrival(const Registry::Entry& entry, const InterfacePtr& iface)
         {
-            Deliver<IInterfaceArrivalEventHandler>(entry.link, "Interface arrival", [&](IInterfaceArrivalEventHandler& handler) { handler.OnInterfaceArrival(iface); });
+            Deliver<IInterfaceArrivalEventHandler>(entry.link, "Interface arrival", [&](auto& handler) { handler.OnInterfaceArrival(iface); });
         }
 
         void Delivery::InterfaceRemoval(const Registry::Entry& entry, const InterfacePtr& iface)
         {
-            Deliver<IInterfaceRemovalEventHandler>(entry.link, "Interface removal", [&](IInterfaceRemovalEventHandler& handler) { handler.OnInterfaceRemoval(iface); });
+            Deliver<IInterfaceRemovalEventHandler>(entry.link, "Interface removal", [&](auto& handler) { handler.OnInterfaceRemoval(iface); });
         }
 
         void Delivery::Image(const Registry::Entry& entry, const ImagePtr& image)
         {
-            Deliver<IImageEventHandler>(entry.link, "Image event", [&](IImageEventHandler& handler) { handler.OnImageEvent(image); });
+            Deliver<IImageEventHandler>(entry.link, "Image event", [&](auto& handler) { handler.OnImageEvent(image); });
         }
 
         void Delivery::Images(const Registry::Entry& entry, const ImageList& images)
         {
-            Deliver<IImageListEventHandler>(entry.link, "Image list event", [&](IImageListEventHandler& handler) { handler.OnImageListEvent(images); });
+            Deliver<IImageListEventHandler>(entry.link, "Image list event", [&](auto& handler) { handler.OnImageListEvent(images); });
         }
 
         void Delivery::DeviceEvent(const Registry::Entry& entry, uint64_t eventId, const std::string& eventName,

@@ -35,22 +35,19 @@ namespace Ostrel
 
             const char* PriorityName(int priority)
             {
-                if (priority <= OSTREL_LOG_LEVEL_FATAL)
-                    return "FATAL";
-                if (priority <= OSTREL_LOG_LEVEL_ALERT)
-                    return "ALERT";
-                if (priority <= OSTREL_LOG_LEVEL_CRIT)
-                    return "CRIT";
-                if (priority <= OSTREL_LOG_LEVEL_ERROR)
-                    return "ERROR";
-                if (priority <= OSTREL_LOG_LEVEL_WARN)
-                    return "WARN";
-                if (priority <= OSTREL_LOG_LEVEL_NOTICE)
-                    return "NOTICE";
-                if (priority <= OSTREL_LOG_LEVEL_INFO)
-                    return "INFO";
-                if (priority <= OSTREL_LOG_LEVEL_DEBUG)
-                    return "DEBUG";
+                // From the most to the least severe: a priority takes the first name it reaches.
+                static const struct
+                {
+                    int level;
+                    const char* name;
+                } kNames[] = {
+                    {OSTREL_LOG_LEVEL_FATAL, "FATAL"}, {OSTREL_LOG_LEVEL_ALERT, "ALERT"}, {OSTREL_LOG_LEVEL_CRIT, "CRIT"},
+                    {OSTREL_LOG_LEVEL_ERROR, "ERROR"}, {OSTREL_LOG_LEVEL_WARN, "WARN"},   {OSTREL_LOG_LEVEL_NOTICE, "NOTICE"},
+                    {OSTREL_LOG_LEVEL_INFO, "INFO"},   {OSTREL_LOG_LEVEL_DEBUG, "DEBUG"},
+                };
+                for (const auto& entry : kNames)
+                    if (priority <= entry.level)
+                        return entry.name;
                 return "NOTSET";
             }
 
