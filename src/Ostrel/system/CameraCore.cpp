@@ -518,8 +518,11 @@ namespace Ostrel
             case Transport::BufferPool::Wait::Frame:
                 return LendFrame(pool, frame, streamIndex);
             case Transport::BufferPool::Wait::Timeout:
-                OSTREL_THROW(OSTREL_ERR_TIMEOUT,
-                             ("GetNextImage: no image from camera " + m_info.serialNumber + " within " + std::to_string(timeoutMs) + " ms").c_str());
+                OSTREL_THROW(OSTREL_ERR_TIMEOUT, TimeoutMessage(*pool, timeoutMs, streamIndex).c_str());
+            case Transport::BufferPool::Wait::Interrupted:
+                OSTREL_THROW(OSTREL_ERR_ABORT, ("GetNextImage: the wait for an image from camera " + m_info.serialNumber +
+                                                " was interrupted; the camera is still acquiring")
+                                                   .c_str());
             case Transport::BufferPool::Wait::Stopped:
                 break;
             }
@@ -528,6 +531,20 @@ namespace Ostrel
             OSTREL_THROW(OSTREL_ERR_ABORT,
                          ("GetNextImage: acquisition of camera " + m_info.serialNumber + " was ended (EndAcquisition or DeInit) while waiting")
                              .c_str());
+        }
+
+        std::string CameraCore::TimeoutMessage(const Transport::BufferPool& pool, uint64_t timeoutMs, uint64_t streamIndex) const
+        {
+            std::string message = "GetNextImage: no image from camera " + m_info.serialNumber + " within " + std::to_string(timeoutMs) + " ms";
+            // A program that keeps its images stalls the camera once every buffer is held: say so,
+            // since the camera itself is fine.
+            const size_t buffers = pool.BufferCount();
+            if (buffers != 0 && pool.LentCount() == buffers)
+                message += ": all " + std::to_string(buffers) + " buffers of stream " + std::to_string(streamIndex) +
+                           " are held by images that were not released, so the camera has nowhere to put a new frame; "
+                           "call Release() on each image when done with it, or raise the buffer count "
+                           "(StreamBufferCountManual) before BeginAcquisition()";
+            return message;
         }
 
         ImageList CameraCore::GetNextImageSync(uint64_t timeoutMs)

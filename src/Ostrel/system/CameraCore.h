@@ -143,6 +143,8 @@ namespace Ostrel
                 CameraCore& core;
                 ~JoinDispatchersAfter() { core.JoinRetiredDispatchers(); }
             };
+            /** Why GetNextImage found no frame in time, with what to do where the program can help. */
+            std::string TimeoutMessage(const Transport::BufferPool& pool, uint64_t timeoutMs, uint64_t streamIndex) const;
             ImagePtr LendImage(const std::shared_ptr<Transport::BufferPool>& pool, const Transport::TakenFrame& frame,
                                uint64_t streamIndex) const;
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "OstrelException.h"
+#include "core/InterruptibleWait.h"
 
 namespace Ostrel
 {
@@ -18,9 +19,10 @@ namespace Ostrel
             // past the payload's last byte up to the line's end.
             constexpr size_t kAlignment = 64;
 
-            // A timeout this long (about 290 years) is no timeout: it spares the clock arithmetic
-            // an overflow.
-            constexpr uint64_t kLongestTimeoutMs = uint64_t(1) << 53;
+            // How many filled frames a producer paced by its consumer keeps queued ahead of it:
+            // enough that the next frame is ready when the consumer asks.
+            constexpr size_t kConsumerLead = 2;
+
         } // namespace
 
         BufferPool::BufferPool(std::vector<StreamBuffer> buffers,
@@ -82,10 +84,13 @@ namespace Ostrel
             if (waitForConsumer)
             {
                 // Only a buffer whose use drops nothing: a free one, and for NewestOnly also an
-                // empty output queue, since a new frame would replace the queued one.
+                // empty output queue, since a new frame would replace the queued one. A producer
+                // paced by the consumer also stays at most kConsumerLead frames ahead of it: a
+                // frame taken soon after it was written is still in the processor's cache, where
+                // one written a whole pool of frames earlier has gone to memory.
                 m_producerWake.wait(lock, [this] {
-                    return m_stopped != StopReason::None ||
-                           (!m_input.empty() && (Mode() != StreamBufferHandlingMode_NewestOnly || m_output.empty()));
+                    const size_t lead = Mode() == StreamBufferHandlingMode_NewestOnly ? 1 : kConsumerLead;
+                    return m_stopped != StopReason::None || (!m_input.empty() && m_output.size() < lead);
                 });
                 if (m_stopped != StopReason::None)
                     return nullptr;
@@ -160,10 +165,15 @@ namespace Ostrel
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             auto ready = [this] { return !m_output.empty() || m_stopped != StopReason::None; };
-            if (timeoutMs >= kLongestTimeoutMs)
-                m_consumerWake.wait(lock, ready);
-            else if (!m_consumerWake.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready))
+            switch (Core::WaitInterruptibly(m_consumerWake, lock, timeoutMs, ready))
+            {
+            case Core::WaitResult::Ready:
+                break;
+            case Core::WaitResult::Timeout:
                 return Wait::Timeout;
+            case Core::WaitResult::Interrupted:
+                return Wait::Interrupted;
+            }
             if (m_output.empty())
                 return Wait::Stopped;
             // Oldest first for the two oldest-first modes, newest first otherwise (NewestOnly
@@ -254,7 +264,9 @@ namespace Ostrel
                 if (buffer < m_buffers.data() || index >= m_buffers.size() || !m_lent[index])
                     return; // not lent from here: nothing to give back
                 m_lent[index] = false;
-                m_input.push_back(index);
+                // The buffer released last is filled next: it is the one most likely still in
+                // the processor's cache.
+                m_input.push_front(index);
             }
             m_lentCount->fetch_sub(1);
             m_producerWake.notify_all();
@@ -263,6 +275,12 @@ namespace Ostrel
         size_t BufferPool::BufferCount() const
         {
             return m_buffers.size();
+        }
+
+        size_t BufferPool::LentCount() const
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return size_t(std::count(m_lent.begin(), m_lent.end(), true));
         }
 
         size_t BufferPool::InputCount() const

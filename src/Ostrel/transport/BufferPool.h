@@ -96,6 +96,7 @@ namespace Ostrel
                 Frame,
                 Timeout,
                 Stopped,
+                Interrupted, // the waiting thread's WaitInterruption check asked to stop
             };
 
             /**
@@ -128,6 +129,8 @@ namespace Ostrel
             size_t IndexOf(const StreamBuffer* buffer) const;
 
             size_t BufferCount() const;
+            /** Buffers lent to images that have not been released yet. */
+            size_t LentCount() const;
             size_t InputCount() const;
             size_t OutputCount() const;
 
