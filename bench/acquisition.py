@@ -119,9 +119,9 @@ def pylon():
     return module
 
 
-# The emulator times its frames by the exposure it keeps in its raw and absolute exposure
-# registers; ExposureTime alone leaves those at 10 ms, a throttle near 100 frames/s. Every form
-# it offers goes to its minimum, so that the peer runs as fast as it can.
+# The emulator times its frames by its absolute exposure time (ExposureTimeAbs); setting
+# ExposureTime alone leaves that at 10 ms, a throttle near 100 frames/s. Both go to their
+# minimum, so that the peer runs as fast as it can.
 EMULATOR_EXPOSURE_NODES = ("ExposureTime", "ExposureTimeAbs")
 
 

@@ -19,9 +19,11 @@ namespace Ostrel
             // past the payload's last byte up to the line's end.
             constexpr size_t kAlignment = 64;
 
-            // How many filled frames a producer paced by its consumer keeps queued ahead of it:
-            // enough that the next frame is ready when the consumer asks.
-            constexpr size_t kConsumerLead = 2;
+            // How far a producer paced by its consumer runs ahead of it: at least two frames, so
+            // that the next frame is ready when the consumer asks, and as many more as fit in
+            // this many bytes, which stay in the processor's cache.
+            constexpr size_t kConsumerLeadFrames = 2;
+            constexpr size_t kConsumerLeadBytes = size_t(4) << 20;
 
         } // namespace
 
@@ -85,11 +87,13 @@ namespace Ostrel
             {
                 // Only a buffer whose use drops nothing: a free one, and for NewestOnly also an
                 // empty output queue, since a new frame would replace the queued one. A producer
-                // paced by the consumer also stays at most kConsumerLead frames ahead of it: a
-                // frame taken soon after it was written is still in the processor's cache, where
-                // one written a whole pool of frames earlier has gone to memory.
-                m_producerWake.wait(lock, [this] {
-                    const size_t lead = Mode() == StreamBufferHandlingMode_NewestOnly ? 1 : kConsumerLead;
+                // paced by the consumer also stays only a few frames ahead of it: a frame taken
+                // soon after it was written is still in the processor's cache, where one written
+                // a whole pool of large frames earlier has gone to memory.
+                const size_t frameBytes = m_buffers.empty() ? 1 : std::max<size_t>(m_buffers.front().size, 1);
+                const size_t consumerLead = std::max(kConsumerLeadFrames, kConsumerLeadBytes / frameBytes);
+                m_producerWake.wait(lock, [this, consumerLead] {
+                    const size_t lead = Mode() == StreamBufferHandlingMode_NewestOnly ? 1 : consumerLead;
                     return m_stopped != StopReason::None || (!m_input.empty() && m_output.size() < lead);
                 });
                 if (m_stopped != StopReason::None)
