@@ -9,7 +9,7 @@
 #include "system/CameraCore.h"
 #include "system/InterfaceImpl.h"
 #include "system/Logging.h"
-#include "transport/sim/SimProducer.h"
+#include "transport/ProducerRegistry.h"
 
 namespace Ostrel
 {
@@ -54,11 +54,7 @@ namespace Ostrel
 
         std::shared_ptr<SystemCore> SystemCore::Create()
         {
-            std::vector<std::unique_ptr<Transport::IProducer> > producers;
-            const int simulated = Transport::SimProducer::CountFromEnvironment();
-            if (simulated >= 0)
-                producers.emplace_back(new Transport::SimProducer(unsigned(simulated)));
-            return Create(std::move(producers));
+            return Create(Transport::CreateEnabledProducers());
         }
 
         std::shared_ptr<SystemCore> SystemCore::Create(std::vector<std::unique_ptr<Transport::IProducer> > producers)

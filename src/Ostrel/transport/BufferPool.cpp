@@ -200,6 +200,16 @@ namespace Ostrel
             return Wait::Frame;
         }
 
+        ImagePtr BufferPool::LendFrame(const TakenFrame& frame, uint64_t streamIndex)
+        {
+            ImageInternal::LentImageInfo info = frame.info;
+            info.id = IndexOf(frame.buffer);
+            info.streamIndex = streamIndex;
+            if (info.incomplete && info.status == OSTREL_IMAGE_STATUS_NO_ERROR)
+                info.status = OSTREL_IMAGE_STATUS_DATA_INCOMPLETE;
+            return ImageInternal::CreateLentImage(shared_from_this(), frame.buffer, frame.buffer->data, frame.buffer->size, info);
+        }
+
         void BufferPool::PutBack(const TakenFrame& frame)
         {
             {

@@ -27,6 +27,7 @@
 #include <mutex>
 #include <vector>
 
+#include "ImagePtr.h"
 #include "OstrelDefs.h"
 #include "TransportLayerDefs.h"
 #include "image/LentImage.h"
@@ -106,6 +107,13 @@ namespace Ostrel
              * received before it are still handed out.
              */
             Wait WaitForFrame(uint64_t timeoutMs, TakenFrame& frame);
+
+            /**
+             * Lends a frame taken with WaitForFrame to a new image, without copying: the image
+             * gives the buffer back to the pool at Release() or when its last handle goes (also
+             * when making the image fails).
+             */
+            ImagePtr LendFrame(const TakenFrame& frame, uint64_t streamIndex);
 
             /**
              * Puts a frame taken with WaitForFrame back where it was, not handed out after all
