@@ -24,6 +24,7 @@
 #include "EventHandler.h"
 #include "ArrivalRemovalEventHandlers.h"
 #include "DeviceEventHandler.h"
+#include "DeviceEventData.h"
 #include "ImageEventHandler.h"
 #include "ImageListEventHandler.h"
 #include "LoggingEventData.h"

@@ -16,6 +16,14 @@ namespace PyOstrel
      * interpreter lock.
      */
     std::string TakeDirectorErrorText(const char* method);
+
+    /**
+     * The same for an override the SDK called from a thread of its own, where no Python caller
+     * would ever see the error: it is reported first as Python reports unraisable exceptions
+     * (sys.unraisablehook, with its traceback, naming the object whose method raised), then
+     * cleared. Needs the interpreter lock.
+     */
+    std::string ReportCallbackError(const char* method, PyObject* self);
 } // namespace PyOstrel
 
 #endif

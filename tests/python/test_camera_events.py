@@ -94,7 +94,12 @@ def test_dropped_handler_keeps_receiving_images(ps, cam):
     cam.UnregisterEventHandler(alive())
 
 
-def test_an_override_that_raises_does_not_stop_acquisition(ps, cam):
+def test_an_override_that_raises_does_not_stop_acquisition(ps, cam, monkeypatch):
+    import sys
+
+    reported = []
+    monkeypatch.setattr(sys, "unraisablehook", lambda report: reported.append(report.exc_type))
+
     class Failing(ps.ImageEventHandler):
         def __init__(self):
             super().__init__()
@@ -114,6 +119,7 @@ def test_an_override_that_raises_does_not_stop_acquisition(ps, cam):
     assert handler.twice.wait(10)
     cam.EndAcquisition()
     cam.UnregisterEventHandler(handler)
+    assert reported == [ValueError] * handler.calls
 
 
 class TestRegistrationForms:

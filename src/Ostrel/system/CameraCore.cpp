@@ -9,24 +9,16 @@
 #include "OstrelGenApi/NodeMap.h"
 #include "TransportLayerDevice.h"
 #include "TransportLayerStream.h"
-#include "system/ImageDispatcher.h"
-#include "system/Logging.h"
 
 namespace Ostrel
 {
     namespace SystemInternal
     {
-        namespace
-        {
-            const char* const kCategory = "Ostrel.Camera";
-
-        } // namespace
-
-        CameraCore::CameraCore(Transport::IProducer& producer, Transport::DeviceInfo info)
+        CameraCore::CameraCore(Transport::IProducer& producer, Transport::DeviceInfo info, std::shared_ptr<EventInternal::EventThread> events)
             : m_producer(producer),
               m_info(std::move(info)),
               m_lentCount(std::make_shared<std::atomic<unsigned int> >(0)),
-              m_handlers(std::make_shared<EventInternal::Registry>())
+              m_events(std::make_shared<EventInternal::CameraEvents>(std::move(events)))
         {
             // Every device has at least one stream; more are added when Init finds them.
             const std::string name = m_info.modelName + " " + m_info.serialNumber;
@@ -126,11 +118,21 @@ namespace Ostrel
 
         void CameraCore::Init(CameraBase& camera)
         {
-            std::lock_guard<std::mutex> lock(m_lifecycle);
+            LifecycleLock lock(m_lifecycle);
             CheckUsable("Init");
             if (m_initialized)
                 return;
-            std::unique_ptr<Transport::IDevice> device = m_producer.Open(m_info.id);
+            std::unique_ptr<Transport::IDevice> device;
+            try
+            {
+                device = m_producer.Open(m_info.id);
+            }
+            catch (const std::exception& error)
+            {
+                Core::Log::Write(OSTREL_LOG_LEVEL_ERROR, Core::Log::kCamera,
+                                 "Camera " + m_info.serialNumber + " could not be opened: " + error.what());
+                throw;
+            }
             GenApi::INodeMapDyn* nodeMap = GenApi::CreateNodeMap(m_info.modelName.c_str());
             try
             {
@@ -143,23 +145,28 @@ namespace Ostrel
                 for (size_t i = m_streams.size(); i < streams; ++i)
                     m_streams.emplace_back(new Transport::Stream("Stream" + std::to_string(i), m_info.streamType, name, m_lentCount));
             }
-            catch (...)
+            catch (const std::exception& error)
             {
+                Core::Log::Write(OSTREL_LOG_LEVEL_ERROR, Core::Log::kCamera,
+                                 "The description of camera " + m_info.serialNumber + " could not be loaded: " + error.what());
                 GenApi::DestroyNodeMap(nodeMap);
                 throw;
             }
+            m_events->AttachNodeMap(*nodeMap);
             device->SetListener(this);
             m_device = std::move(device);
             m_nodeMap = nodeMap;
             m_initialized = true;
             camera.BindFeatures(m_nodeMap);
-            Log(OSTREL_LOG_LEVEL_INFO, kCategory, "Camera " + m_info.serialNumber + " initialized");
+            Core::Log::Write(OSTREL_LOG_LEVEL_INFO, Core::Log::kCamera,
+                             "Camera " + m_info.serialNumber + " (" + m_info.modelName + ") initialized: " +
+                                 std::to_string(nodeMap->GetNumNodes()) + " nodes");
         }
 
         void CameraCore::DeInit(CameraBase& camera)
         {
             JoinDispatchersAfter join{*this};
-            std::lock_guard<std::mutex> lock(m_lifecycle);
+            LifecycleLock lock(m_lifecycle);
             DeInitLocked(&camera);
         }
 
@@ -176,28 +183,30 @@ namespace Ostrel
             m_initialized = false;
             GenApi::INodeMapDyn* nodeMap = m_nodeMap;
             m_nodeMap = nullptr;
+            m_events->DetachNodeMap();
             GenApi::DestroyNodeMap(nodeMap);
             m_device->SetListener(nullptr);
             m_device.reset();
-            Log(OSTREL_LOG_LEVEL_INFO, kCategory, "Camera " + m_info.serialNumber + " de-initialized");
+            Core::Log::Write(OSTREL_LOG_LEVEL_INFO, Core::Log::kCamera, "Camera " + m_info.serialNumber + " de-initialized");
         }
 
         void CameraCore::Shutdown()
         {
             std::shared_ptr<void> userMemory; // let go after the lock
             {
-                std::lock_guard<std::mutex> lock(m_lifecycle);
+                LifecycleLock lock(m_lifecycle);
                 DeInitLocked(nullptr);
                 userMemory = m_userBuffers.TakeOwned();
             }
-            JoinRetiredDispatchers();
             // The registrations end with the camera.
-            m_handlers->Clear();
+            m_events->StreamsStopped();
+            m_events->JoinStopped();
+            m_events->Clear();
         }
 
         GenApi::INodeMap& CameraCore::NodeMap() const
         {
-            std::lock_guard<std::mutex> lock(m_lifecycle);
+            LifecycleLock lock(m_lifecycle);
             CheckInitialized("GetNodeMap");
             return *m_nodeMap;
         }
@@ -221,7 +230,7 @@ namespace Ostrel
 
         void CameraCore::ReadPort(uint64_t address, void* buffer, size_t size)
         {
-            std::lock_guard<std::mutex> lock(m_lifecycle);
+            LifecycleLock lock(m_lifecycle);
             CheckInitialized("ReadPort");
             if (buffer == nullptr && size != 0)
                 OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER, "ReadPort: the buffer is a null pointer");
@@ -232,7 +241,7 @@ namespace Ostrel
 
         void CameraCore::WritePort(uint64_t address, const void* buffer, size_t size)
         {
-            std::lock_guard<std::mutex> lock(m_lifecycle);
+            LifecycleLock lock(m_lifecycle);
             CheckInitialized("WritePort");
             if (buffer == nullptr && size != 0)
                 OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER, "WritePort: the buffer is a null pointer");
@@ -245,7 +254,7 @@ namespace Ostrel
 
         std::string CameraCore::GuiXml() const
         {
-            std::lock_guard<std::mutex> lock(m_lifecycle);
+            LifecycleLock lock(m_lifecycle);
             CheckInitialized("GetGuiXml");
             return m_device->Description();
         }
@@ -286,7 +295,7 @@ namespace Ostrel
         void CameraCore::BeginAcquisition()
         {
             JoinDispatchersAfter join{*this};
-            std::lock_guard<std::mutex> lock(m_lifecycle);
+            LifecycleLock lock(m_lifecycle);
             CheckInitialized("BeginAcquisition");
             if (m_streaming)
                 OSTREL_THROW(OSTREL_ERR_BUSY, ("BeginAcquisition: camera " + m_info.serialNumber + " is streaming already").c_str());
@@ -321,7 +330,7 @@ namespace Ostrel
             {
                 stream.Start(source, std::move(buffers), std::move(owned));
                 m_streaming = true;
-                StartDispatchers();
+                m_events->StreamStarted(0, stream.Pool());
                 ExecuteNode("AcquisitionStart", false);
             }
             catch (...)
@@ -329,13 +338,16 @@ namespace Ostrel
                 EndAcquisitionLocked(true);
                 throw;
             }
-            Log(OSTREL_LOG_LEVEL_DEBUG, kCategory, "Camera " + m_info.serialNumber + " began acquisition");
+            Core::Log::Write(OSTREL_LOG_LEVEL_INFO, Core::Log::kCamera,
+                             "Camera " + m_info.serialNumber + " began acquisition: " + std::to_string(stream.BufferCount()) + " buffers of " +
+                                 std::to_string(payload) + " bytes, buffer handling mode " + Transport::HandlingModeName(stream.HandlingMode()) +
+                                 (m_events->TakesImages(0) ? ", images to the image event handlers" : ""));
         }
 
         void CameraCore::EndAcquisition()
         {
             JoinDispatchersAfter join{*this};
-            std::lock_guard<std::mutex> lock(m_lifecycle);
+            LifecycleLock lock(m_lifecycle);
             if (!m_streaming)
             {
                 CheckUsable("EndAcquisition");
@@ -350,12 +362,13 @@ namespace Ostrel
             if (m_nodeMap != nullptr)
                 ExecuteNode("AcquisitionStop", true);
             StopStreams(Transport::StopReason::Ended);
-            RetireDispatchers();
+            m_events->StreamsStopped();
             if (m_nodeMap != nullptr)
                 SetNode("TLParamsLocked", 0, true);
             m_streaming = false;
-            if (!deviceGone)
-                Log(OSTREL_LOG_LEVEL_DEBUG, kCategory, "Camera " + m_info.serialNumber + " ended acquisition");
+            Core::Log::Write(OSTREL_LOG_LEVEL_INFO, Core::Log::kCamera,
+                             "Camera " + m_info.serialNumber + (deviceGone ? " stopped acquiring (device gone): " : " ended acquisition: ") +
+                                 StreamSummary());
         }
 
         bool CameraCore::IsStreaming() const
@@ -380,13 +393,13 @@ namespace Ostrel
 
         BufferOwnership CameraCore::Ownership() const
         {
-            std::lock_guard<std::mutex> lock(m_lifecycle);
+            LifecycleLock lock(m_lifecycle);
             return m_ownership;
         }
 
         void CameraCore::SetOwnership(BufferOwnership mode)
         {
-            std::lock_guard<std::mutex> lock(m_lifecycle);
+            LifecycleLock lock(m_lifecycle);
             if (mode != OSTREL_BUFFER_OWNERSHIP_SYSTEM && mode != OSTREL_BUFFER_OWNERSHIP_USER)
                 OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER, ("SetBufferOwnership: no buffer ownership " + std::to_string(int(mode))).c_str());
             if (m_streaming)
@@ -397,7 +410,7 @@ namespace Ostrel
         void CameraCore::SetUserBuffers(void* block, uint64_t totalSize, std::shared_ptr<void> memoryOwner)
         {
             std::shared_ptr<void> replaced; // let go after the lock
-            std::lock_guard<std::mutex> lock(m_lifecycle);
+            LifecycleLock lock(m_lifecycle);
             if (m_streaming)
                 OSTREL_THROW(OSTREL_ERR_BUSY, "SetUserBuffers: the buffers cannot change during acquisition");
             replaced = m_userBuffers.SetBlock(block, totalSize, std::move(memoryOwner));
@@ -406,7 +419,7 @@ namespace Ostrel
         void CameraCore::SetUserBuffers(void** buffers, uint64_t count, uint64_t size, std::shared_ptr<void> memoryOwner)
         {
             std::shared_ptr<void> replaced; // let go after the lock
-            std::lock_guard<std::mutex> lock(m_lifecycle);
+            LifecycleLock lock(m_lifecycle);
             if (m_streaming)
                 OSTREL_THROW(OSTREL_ERR_BUSY, "SetUserBuffers: the buffers cannot change during acquisition");
             replaced = m_userBuffers.SetBuffers(buffers, count, size, std::move(memoryOwner));
@@ -414,19 +427,19 @@ namespace Ostrel
 
         uint64_t CameraCore::UserBufferCount() const
         {
-            std::lock_guard<std::mutex> lock(m_lifecycle);
+            LifecycleLock lock(m_lifecycle);
             return m_userBuffers.Count();
         }
 
         uint64_t CameraCore::UserBufferSize() const
         {
-            std::lock_guard<std::mutex> lock(m_lifecycle);
+            LifecycleLock lock(m_lifecycle);
             return m_userBuffers.Size();
         }
 
         uint64_t CameraCore::UserBufferTotalSize() const
         {
-            std::lock_guard<std::mutex> lock(m_lifecycle);
+            LifecycleLock lock(m_lifecycle);
             return m_userBuffers.TotalSize();
         }
 
@@ -440,7 +453,7 @@ namespace Ostrel
                 OSTREL_THROW(OSTREL_ERR_NOT_AVAILABLE,
                              ("GetNextImage: camera " + m_info.serialNumber + " is not acquiring; call BeginAcquisition() first").c_str());
             }
-            if (m_handlers->Has(kImageHandler, streamIndex) || m_handlers->Has(kImageListHandler, streamIndex))
+            if (m_events->TakesImages(streamIndex))
                 OSTREL_THROW(OSTREL_ERR_BUSY,
                              ("GetNextImage: the images of stream " + std::to_string(streamIndex) +
                               " go to the image event handlers registered for it; unregister them to take images here")
@@ -457,6 +470,7 @@ namespace Ostrel
                                                 " was interrupted; the camera is still acquiring")
                                                    .c_str());
             case Transport::BufferPool::Wait::Stopped:
+            case Transport::BufferPool::Wait::Cancelled:
                 break;
             }
             if (pool->Reason() == Transport::StopReason::DeviceLost)
@@ -509,37 +523,14 @@ namespace Ostrel
             return m_lentCount->load();
         }
 
-        void CameraCore::StartDispatchers()
+        std::string CameraCore::StreamSummary() const
         {
-            std::lock_guard<std::mutex> lock(m_dispatchMutex);
-            if (!m_dispatchers.empty())
-                return;
-            std::lock_guard<std::mutex> streamsLock(m_streamsMutex);
-            for (size_t i = 0; i < m_streams.size(); ++i)
-                if (std::shared_ptr<Transport::BufferPool> pool = m_streams[i]->Pool())
-                    m_dispatchers.push_back(std::make_shared<ImageDispatcher>(pool, m_handlers, i));
-        }
-
-        void CameraCore::RetireDispatchers()
-        {
-            std::lock_guard<std::mutex> lock(m_dispatchMutex);
-            for (const auto& dispatcher : m_dispatchers)
-            {
-                dispatcher->RequestStop();
-                m_retired.push_back(dispatcher);
-            }
-            m_dispatchers.clear();
-        }
-
-        void CameraCore::JoinRetiredDispatchers()
-        {
-            std::vector<std::shared_ptr<ImageDispatcher> > retired;
-            {
-                std::lock_guard<std::mutex> lock(m_dispatchMutex);
-                retired.swap(m_retired);
-            }
-            for (const auto& dispatcher : retired)
-                dispatcher->Join();
+            const Transport::Stream& stream = StreamAt(0, "EndAcquisition");
+            const Transport::StreamCounters& counters = stream.Counters();
+            return std::to_string(counters.started.load()) + " frames made, " + std::to_string(counters.delivered.load()) + " delivered, " +
+                   std::to_string(counters.dropped.load()) + " dropped and " + std::to_string(counters.lost.load()) +
+                   " lost (buffer handling mode " + Transport::HandlingModeName(stream.HandlingMode()) + "), " +
+                   std::to_string(counters.incomplete.load()) + " incomplete";
         }
 
         // -----------------------------------------------------------------------------------
@@ -547,34 +538,23 @@ namespace Ostrel
 
         void CameraCore::RegisterHandler(EventHandler& handler)
         {
-            if (dynamic_cast<IImageEventHandler*>(&handler) != nullptr)
-                m_handlers->Add(handler, kImageHandler, 0);
-            else if (dynamic_cast<IImageListEventHandler*>(&handler) != nullptr)
-                m_handlers->Add(handler, kImageListHandler, 0);
-            else if (dynamic_cast<IDeviceEventHandler*>(&handler) != nullptr)
-                m_handlers->Add(handler, kDeviceEventHandler, 0);
-            else
-                OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER,
-                             "RegisterEventHandler: a camera takes image, image list and device event handlers; register arrival and "
-                             "removal handlers with an interface or the system");
+            m_events->Register(handler);
         }
 
         void CameraCore::RegisterDeviceEventHandler(DeviceEventHandler& handler, const std::string& eventName)
         {
-            if (eventName.empty())
-                OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER, "RegisterEventHandler: give the name of a device event, for example \"EventExposureEnd\"");
-            m_handlers->Add(handler, kDeviceEventHandler, 0, eventName);
+            m_events->RegisterDeviceEvent(handler, eventName);
         }
 
         void CameraCore::RegisterImageHandler(ImageEventHandler& handler, uint64_t streamIndex)
         {
             StreamAt(streamIndex, "RegisterEventHandler");
-            m_handlers->Add(handler, kImageHandler, streamIndex);
+            m_events->RegisterImages(handler, streamIndex);
         }
 
         void CameraCore::UnregisterHandler(EventHandler& handler)
         {
-            m_handlers->Remove(handler, "camera");
+            m_events->Unregister(handler);
         }
 
         // -----------------------------------------------------------------------------------
@@ -582,9 +562,7 @@ namespace Ostrel
 
         void CameraCore::OnDeviceEvent(uint64_t eventId, const std::string& eventName, const void* payload, size_t payloadSize)
         {
-            for (const EventInternal::Registry::Entry& entry : m_handlers->Snapshot(kDeviceEventHandler))
-                if (entry.name.empty() || entry.name == eventName)
-                    EventInternal::Delivery::DeviceEvent(entry, eventId, eventName, payload, payloadSize);
+            m_events->OnDeviceEvent(eventId, eventName, payload, payloadSize);
         }
 
         void CameraCore::StopStreams(Transport::StopReason reason)
@@ -607,7 +585,8 @@ namespace Ostrel
                 return;
             // Waiting consumers wake; frames received before the loss are still handed out.
             StopStreams(Transport::StopReason::DeviceLost);
-            Log(OSTREL_LOG_LEVEL_WARN, kCategory, "Camera " + m_info.serialNumber + " was removed");
+            Core::Log::Write(OSTREL_LOG_LEVEL_WARN, Core::Log::kCamera,
+                             "Camera " + m_info.serialNumber + " was lost: it no longer answers; images already received can still be taken");
         }
     } // namespace SystemInternal
 } // namespace Ostrel

@@ -3,12 +3,13 @@
 
 // The SDK's record of one camera behind a CameraBase: its identity and transport-layer node
 // maps (from the moment the system finds it), its connection and node map (between Init and
-// DeInit), its streams and acquisition, and its event handlers.
+// DeInit), its streams and acquisition; its event handlers are its events' (CameraEvents).
 //
 // Locks: m_lifecycle serialises Init, DeInit, BeginAcquisition, EndAcquisition and the buffer
 // settings. GetNextImage takes no lifecycle lock: it waits in the stream's pool, which
 // EndAcquisition, DeInit and the loss of the device stop, waking it. No lock of the camera is
-// held while a handler runs.
+// held while a handler runs, log handlers included: records logged under m_lifecycle go out
+// after it is released.
 
 #include <atomic>
 #include <cstdint>
@@ -22,7 +23,9 @@
 #include "ImageList.h"
 #include "ImagePtr.h"
 #include "OstrelGenApi/INodeMapDyn.h"
-#include "system/EventDelivery.h"
+#include "core/log/Logger.h"
+#include "events/CameraEvents.h"
+#include "events/EventThread.h"
 #include "system/UserBufferSet.h"
 #include "transport/Producer.h"
 #include "transport/Stream.h"
@@ -32,20 +35,11 @@ namespace Ostrel
 {
     namespace SystemInternal
     {
-        class ImageDispatcher;
-
-        /** The kinds of registrations of a camera's handler registry. */
-        enum CameraHandlerKind
-        {
-            kImageHandler = 1,
-            kImageListHandler = 2,
-            kDeviceEventHandler = 3,
-        };
-
         class CameraCore : public Transport::IDeviceListener, public Transport::DeviceModule::Source
         {
           public:
-            CameraCore(Transport::IProducer& producer, Transport::DeviceInfo info);
+            /** A camera; events delivers its device events (null: none are delivered). */
+            CameraCore(Transport::IProducer& producer, Transport::DeviceInfo info, std::shared_ptr<EventInternal::EventThread> events);
             ~CameraCore() override;
 
             TransportLayerDevice& TLDevice() { return *m_tlDevice; }
@@ -121,29 +115,34 @@ namespace Ostrel
             void DeInitLocked(CameraBase* camera);      // with m_lifecycle held
             void SetNode(const char* name, int64_t value, bool ignoreErrors);
             void ExecuteNode(const char* name, bool ignoreErrors);
-            void StartDispatchers();
-            /** With m_lifecycle held: the dispatchers are told to stop and kept for JoinRetiredDispatchers. */
-            void RetireDispatchers();
             /**
-             * Without m_lifecycle: waits for the retired dispatchers. A handler running on one may
-             * itself be waiting for m_lifecycle (GetNodeMap from OnImageEvent), so the wait must
-             * never happen under it.
+             * Joins the image dispatchers stopped by a lifecycle operation when it is done, after
+             * its lock: a handler running on one may itself be waiting for m_lifecycle
+             * (GetNodeMap from OnImageEvent).
              */
-            void JoinRetiredDispatchers();
-
-            /** Joins the retired dispatchers when a lifecycle operation is done, after its lock. */
             struct JoinDispatchersAfter
             {
                 CameraCore& core;
-                ~JoinDispatchersAfter() { core.JoinRetiredDispatchers(); }
+                ~JoinDispatchersAfter() { core.m_events->JoinStopped(); }
             };
+
+            /** m_lifecycle, with the thread's log records held until it is released. */
+            struct LifecycleLock
+            {
+                explicit LifecycleLock(std::mutex& mutex) : lock(mutex) {}
+                Core::Log::RecordsHeld records; // first: it ends after the lock
+                std::lock_guard<std::mutex> lock;
+            };
+
+            /** What the acquisition of stream 0 did, for the log. */
+            std::string StreamSummary() const;
             /** Why GetNextImage found no frame in time, with what to do where the program can help. */
             std::string TimeoutMessage(const Transport::BufferPool& pool, uint64_t timeoutMs, uint64_t streamIndex) const;
 
             Transport::IProducer& m_producer;
             const Transport::DeviceInfo m_info;
             std::shared_ptr<std::atomic<unsigned int> > m_lentCount;
-            std::shared_ptr<EventInternal::Registry> m_handlers;
+            const std::shared_ptr<EventInternal::CameraEvents> m_events;
 
             mutable std::mutex m_streamsMutex; // guards the vector; streams live as long as the core
             std::vector<std::unique_ptr<Transport::Stream> > m_streams;
@@ -161,10 +160,6 @@ namespace Ostrel
 
             BufferOwnership m_ownership = OSTREL_BUFFER_OWNERSHIP_SYSTEM;
             UserBufferSet m_userBuffers;
-
-            std::mutex m_dispatchMutex;
-            std::vector<std::shared_ptr<ImageDispatcher> > m_dispatchers;
-            std::vector<std::shared_ptr<ImageDispatcher> > m_retired;
         };
     } // namespace SystemInternal
 } // namespace Ostrel

@@ -17,7 +17,7 @@ namespace Ostrel
               m_system(std::move(system)),
               m_producer(producer),
               m_info(std::move(info)),
-              m_handlers(new EventInternal::Registry)
+              m_handlers(EventInternal::Registry::Create("interface"))
         {
         }
 
@@ -73,14 +73,14 @@ namespace Ostrel
                              "RegisterEventHandler: an interface takes camera arrival and removal handlers; register image and device "
                              "event handlers with a camera, interface handlers with the system");
             if (arrival)
-                m_handlers->Add(evtHandlerToRegister, kDeviceArrival);
+                m_handlers->Add(evtHandlerToRegister, EventInternal::HandlerKind::DeviceArrival);
             if (removal)
-                m_handlers->Add(evtHandlerToRegister, kDeviceRemoval);
+                m_handlers->Add(evtHandlerToRegister, EventInternal::HandlerKind::DeviceRemoval);
         }
 
         void InterfaceImpl::UnregisterEventHandler(EventHandler& evtHandlerToUnregister)
         {
-            m_handlers->Remove(evtHandlerToUnregister, "interface");
+            m_handlers->Remove(evtHandlerToUnregister);
         }
 
         bool InterfaceImpl::IsCameraInUse()

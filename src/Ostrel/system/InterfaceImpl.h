@@ -13,7 +13,7 @@
 #include "CameraList.h"
 #include "Interface/IInterface.h"
 #include "TransportLayerInterface.h"
-#include "system/EventDelivery.h"
+#include "events/Registry.h"
 #include "transport/ArrivalSimulation.h"
 #include "transport/Producer.h"
 #include "transport/tl/InterfaceModule.h"
@@ -23,15 +23,6 @@ namespace Ostrel
     namespace SystemInternal
     {
         class SystemCore;
-
-        /** The kinds of registrations of an interface's and the system's registries. */
-        enum ArrivalHandlerKind
-        {
-            kDeviceArrival = 1,
-            kDeviceRemoval = 2,
-            kInterfaceArrival = 3,
-            kInterfaceRemoval = 4,
-        };
 
         /** The interface's node map and typed features, built before IInterface, which refers to them. */
         struct InterfaceParts
@@ -93,7 +84,7 @@ namespace Ostrel
             mutable std::mutex m_devicesMutex;
             std::vector<Transport::DeviceInfo> m_devices;
             std::atomic<bool> m_gone{false};
-            std::unique_ptr<EventInternal::Registry> m_handlers;
+            const std::shared_ptr<EventInternal::Registry> m_handlers;
         };
     } // namespace SystemInternal
 } // namespace Ostrel

@@ -7,7 +7,8 @@
 #include "CameraList.h"
 #include "InterfaceList.h"
 #include "OstrelVersion.h"
-#include "system/Logging.h"
+#include "core/log/Logger.h"
+#include "events/LogHandlers.h"
 #include "system/SystemCore.h"
 
 namespace Ostrel
@@ -95,31 +96,31 @@ namespace Ostrel
     void System::RegisterLoggingEventHandler(LoggingEventHandler& handler)
     {
         m_core->CheckNotReleased("RegisterLoggingEventHandler");
-        SystemInternal::RegisterLoggingHandler(handler);
+        EventInternal::RegisterLogHandler(handler);
     }
 
     void System::UnregisterAllLoggingEventHandlers()
     {
         m_core->CheckNotReleased("UnregisterAllLoggingEventHandlers");
-        SystemInternal::UnregisterAllLoggingHandlers();
+        EventInternal::UnregisterAllLogHandlers();
     }
 
     void System::UnregisterLoggingEventHandler(LoggingEventHandler& handler)
     {
         m_core->CheckNotReleased("UnregisterLoggingEventHandler");
-        SystemInternal::UnregisterLoggingHandler(handler);
+        EventInternal::UnregisterLogHandler(handler);
     }
 
     void System::SetLoggingEventPriorityLevel(OstrelLogLevel level)
     {
         m_core->CheckNotReleased("SetLoggingEventPriorityLevel");
-        SystemInternal::SetLoggingLevel(level);
+        Core::Log::SetLevel(level);
     }
 
     OstrelLogLevel System::GetLoggingEventPriorityLevel()
     {
         m_core->CheckNotReleased("GetLoggingEventPriorityLevel");
-        return SystemInternal::LoggingLevel();
+        return OstrelLogLevel(Core::Log::Level());
     }
 
     bool System::IsInUse()

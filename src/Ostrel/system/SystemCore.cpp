@@ -8,7 +8,9 @@
 #include "OstrelVersion.h"
 #include "system/CameraCore.h"
 #include "system/InterfaceImpl.h"
-#include "system/Logging.h"
+#include "core/log/Logger.h"
+#include "events/LogHandlers.h"
+#include "events/Delivery.h"
 #include "transport/ProducerRegistry.h"
 
 namespace Ostrel
@@ -17,8 +19,6 @@ namespace Ostrel
     {
         namespace
         {
-            const char* const kCategory = "Ostrel.System";
-
             std::string LibraryPath()
             {
                 Dl_info info;
@@ -64,7 +64,9 @@ namespace Ostrel
             return core;
         }
 
-        SystemCore::SystemCore(std::vector<std::unique_ptr<Transport::IProducer> > producers) : m_producers(std::move(producers))
+        SystemCore::SystemCore(std::vector<std::unique_ptr<Transport::IProducer> > producers) : m_producers(std::move(producers)),
+              m_handlers(EventInternal::Registry::Create("system")),
+              m_events(std::make_shared<EventInternal::EventThread>())
         {
             m_module.reset(new Transport::SystemModule(*this));
             m_tlSystem.reset(new TransportLayerSystem(&m_module->NodeMap()));
@@ -78,14 +80,14 @@ namespace Ostrel
                 producer->SetListener(m_listeners.back().get());
             }
             UpdateCameras(true);
-            Log(OSTREL_LOG_LEVEL_INFO, kCategory, "System created with " + std::to_string(m_cameras.size()) + " camera(s)");
+            Core::Log::Write(OSTREL_LOG_LEVEL_INFO, Core::Log::kSystem, "System created with " + std::to_string(m_cameras.size()) + " camera(s)");
         }
 
         SystemCore::~SystemCore()
         {
             for (const auto& producer : m_producers)
                 producer->SetListener(nullptr);
-            m_events.Stop();
+            m_events->Stop();
             std::vector<CameraEntry> cameras;
             std::vector<std::shared_ptr<InterfaceImpl> > interfaces;
             {
@@ -140,6 +142,7 @@ namespace Ostrel
             }
 
             std::vector<InterfacePtr> arrived, removed;
+            std::vector<std::string> arrivedIds;
             std::vector<std::shared_ptr<InterfaceImpl> > dropped;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -157,6 +160,7 @@ namespace Ostrel
                         if (!iface)
                             continue; // removed by another update since the first look; the next update settles it
                         arrived.emplace_back(iface);
+                        arrivedIds.push_back(iface->Identity().id);
                     }
                     kept.push_back(iface);
                 }
@@ -169,16 +173,20 @@ namespace Ostrel
                     }
                 m_interfaces.swap(kept);
             }
-            const auto arrivals = m_handlers.Snapshot(kInterfaceArrival);
-            const auto removals = m_handlers.Snapshot(kInterfaceRemoval);
+            for (const std::string& id : arrivedIds)
+                Core::Log::Write(OSTREL_LOG_LEVEL_NOTICE, Core::Log::kSystem, "Interface " + id + " found");
+            for (const auto& iface : dropped)
+                Core::Log::Write(OSTREL_LOG_LEVEL_NOTICE, Core::Log::kSystem, "Interface " + iface->Identity().id + " is gone");
+            const auto arrivals = m_handlers->Snapshot(EventInternal::HandlerKind::InterfaceArrival);
+            const auto removals = m_handlers->Snapshot(EventInternal::HandlerKind::InterfaceRemoval);
             if ((!arrived.empty() && !arrivals.empty()) || (!removed.empty() && !removals.empty()))
-                m_events.Post([arrivals, removals, arrived, removed] {
+                m_events->Post([arrivals, removals, arrived, removed] {
                     for (const InterfacePtr& iface : arrived)
                         for (const auto& entry : arrivals)
-                            EventInternal::Delivery::InterfaceArrival(entry, iface);
+                            EventInternal::Delivery::InterfaceArrival(*entry, iface);
                     for (const InterfacePtr& iface : removed)
                         for (const auto& entry : removals)
-                            EventInternal::Delivery::InterfaceRemoval(entry, iface);
+                            EventInternal::Delivery::InterfaceRemoval(*entry, iface);
                 });
         }
 
@@ -251,7 +259,7 @@ namespace Ostrel
                         continue;
                     CameraEntry entry;
                     entry.producer = &iface.Producer();
-                    entry.core = std::make_shared<CameraCore>(iface.Producer(), device);
+                    entry.core = std::make_shared<CameraCore>(iface.Producer(), device, m_events);
                     entry.camera = std::make_shared<Camera>(entry.core);
                     m_cameras.push_back(entry);
                     arrived.emplace_back(entry.camera);
@@ -284,23 +292,27 @@ namespace Ostrel
                                           const std::vector<CameraPtr>& removed)
         {
             // The handlers registered now receive the change, from the event thread.
-            std::vector<EventInternal::Registry::Entry> arrivals = m_handlers.Snapshot(kDeviceArrival);
-            std::vector<EventInternal::Registry::Entry> removals = m_handlers.Snapshot(kDeviceRemoval);
-            for (const auto& entry : iface->Handlers().Snapshot(kDeviceArrival))
+            EventInternal::Registry::Registrations arrivals = m_handlers->Snapshot(EventInternal::HandlerKind::DeviceArrival);
+            EventInternal::Registry::Registrations removals = m_handlers->Snapshot(EventInternal::HandlerKind::DeviceRemoval);
+            for (const auto& entry : iface->Handlers().Snapshot(EventInternal::HandlerKind::DeviceArrival))
                 arrivals.push_back(entry);
-            for (const auto& entry : iface->Handlers().Snapshot(kDeviceRemoval))
+            for (const auto& entry : iface->Handlers().Snapshot(EventInternal::HandlerKind::DeviceRemoval))
                 removals.push_back(entry);
             for (const CameraPtr& camera : arrived)
-                Log(OSTREL_LOG_LEVEL_NOTICE, kCategory, "Camera " + std::string(camera->GetUniqueID().c_str()) + " arrived");
+                Core::Log::Write(OSTREL_LOG_LEVEL_NOTICE, Core::Log::kSystem,
+                                 "Camera " + std::string(camera->GetUniqueID().c_str()) + " found on interface " + iface->Identity().id);
+            for (const CameraPtr& camera : removed)
+                Core::Log::Write(OSTREL_LOG_LEVEL_NOTICE, Core::Log::kSystem,
+                                 "Camera " + std::string(camera->GetUniqueID().c_str()) + " is gone from interface " + iface->Identity().id);
             if ((arrived.empty() || arrivals.empty()) && (removed.empty() || removals.empty()))
                 return;
-            m_events.Post([arrivals, removals, arrived, removed] {
+            m_events->Post([arrivals, removals, arrived, removed] {
                 for (const CameraPtr& camera : arrived)
                     for (const auto& entry : arrivals)
-                        EventInternal::Delivery::DeviceArrival(entry, camera);
+                        EventInternal::Delivery::DeviceArrival(*entry, camera);
                 for (const CameraPtr& camera : removed)
                     for (const auto& entry : removals)
-                        EventInternal::Delivery::DeviceRemoval(entry, camera);
+                        EventInternal::Delivery::DeviceRemoval(*entry, camera);
             });
         }
 
@@ -395,19 +407,19 @@ namespace Ostrel
                              "RegisterEventHandler: the system takes interface and camera arrival and removal handlers; register image "
                              "and device event handlers with a camera, logging handlers with RegisterLoggingEventHandler");
             if (interfaceArrival)
-                m_handlers.Add(handler, kInterfaceArrival);
+                m_handlers->Add(handler, EventInternal::HandlerKind::InterfaceArrival);
             if (interfaceRemoval)
-                m_handlers.Add(handler, kInterfaceRemoval);
+                m_handlers->Add(handler, EventInternal::HandlerKind::InterfaceRemoval);
             if (deviceArrival)
-                m_handlers.Add(handler, kDeviceArrival);
+                m_handlers->Add(handler, EventInternal::HandlerKind::DeviceArrival);
             if (deviceRemoval)
-                m_handlers.Add(handler, kDeviceRemoval);
+                m_handlers->Add(handler, EventInternal::HandlerKind::DeviceRemoval);
         }
 
         void SystemCore::UnregisterHandler(EventHandler& handler)
         {
             CheckNotReleased("UnregisterEventHandler");
-            m_handlers.Remove(handler, "system");
+            m_handlers->Remove(handler);
         }
 
         bool SystemCore::IsInUse() const
@@ -422,7 +434,7 @@ namespace Ostrel
             if (m_released)
                 return;
             // Events still queued hold handles; they are delivered first.
-            m_events.Drain();
+            m_events->Drain();
             std::vector<CameraEntry> cameras;
             std::vector<std::shared_ptr<InterfaceImpl> > interfaces;
             {
@@ -455,10 +467,10 @@ namespace Ostrel
                 iface->MarkGone();
             cameras.clear();
             interfaces.clear();
-            m_handlers.Clear();
-            UnregisterAllLoggingHandlers();
-            m_events.Stop();
-            Log(OSTREL_LOG_LEVEL_INFO, kCategory, "System released");
+            m_handlers->Clear();
+            EventInternal::UnregisterAllLogHandlers();
+            m_events->Stop();
+            Core::Log::Write(OSTREL_LOG_LEVEL_INFO, Core::Log::kSystem, "System released");
         }
     } // namespace SystemInternal
 } // namespace Ostrel

@@ -18,8 +18,8 @@
 #include "CameraPtr.h"
 #include "InterfacePtr.h"
 #include "TransportLayerSystem.h"
-#include "system/EventDelivery.h"
-#include "system/EventQueue.h"
+#include "events/EventThread.h"
+#include "events/Registry.h"
 #include "transport/Producer.h"
 #include "transport/tl/SystemModule.h"
 
@@ -92,8 +92,9 @@ namespace Ostrel
             std::vector<CameraEntry> m_cameras;
             std::atomic<bool> m_released{false};
 
-            EventInternal::Registry m_handlers;
-            EventQueue m_events;
+            const std::shared_ptr<EventInternal::Registry> m_handlers;
+            // Shared with the cameras, whose device events it delivers too.
+            const std::shared_ptr<EventInternal::EventThread> m_events;
             std::unique_ptr<Transport::SystemModule> m_module;
             std::unique_ptr<TransportLayerSystem> m_tlSystem;
         };

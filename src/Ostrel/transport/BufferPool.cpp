@@ -8,6 +8,7 @@
 
 #include "OstrelException.h"
 #include "core/InterruptibleWait.h"
+#include "core/log/Logger.h"
 
 namespace Ostrel
 {
@@ -25,7 +26,31 @@ namespace Ostrel
             constexpr size_t kConsumerLeadFrames = 2;
             constexpr size_t kConsumerLeadBytes = size_t(4) << 20;
 
+            /** A frame the program will not get: dropped as the handling mode asks, so only for debugging. */
+            void LogDropped(uint64_t frameId, int mode, const char* why)
+            {
+                if (Core::Log::Wanted(OSTREL_LOG_LEVEL_DEBUG))
+                    Core::Log::Write(OSTREL_LOG_LEVEL_DEBUG, Core::Log::kStream,
+                                     "Frame " + std::to_string(frameId) + " dropped (buffer handling mode " + HandlingModeName(mode) + "): " + why);
+            }
+
         } // namespace
+
+        const char* HandlingModeName(int mode)
+        {
+            switch (mode)
+            {
+            case StreamBufferHandlingMode_OldestFirst:
+                return "OldestFirst";
+            case StreamBufferHandlingMode_OldestFirstOverwrite:
+                return "OldestFirstOverwrite";
+            case StreamBufferHandlingMode_NewestOnly:
+                return "NewestOnly";
+            case StreamBufferHandlingMode_NewestFirst:
+                return "NewestFirst";
+            }
+            return "unknown";
+        }
 
         BufferPool::BufferPool(std::vector<StreamBuffer> buffers,
                                std::shared_ptr<void> ownedMemory,
@@ -82,6 +107,7 @@ namespace Ostrel
 
         StreamBuffer* BufferPool::TakeEmptyBuffer(bool waitForConsumer)
         {
+            Core::Log::RecordsHeld records; // until the lock is released
             std::unique_lock<std::mutex> lock(m_mutex);
             if (waitForConsumer)
             {
@@ -111,6 +137,7 @@ namespace Ostrel
                 return nullptr;
             // The other modes make room by dropping the oldest queued frame.
             const size_t index = m_output.front().index;
+            LogDropped(m_output.front().info.frameId, Mode(), "its buffer was needed for a newer frame");
             m_output.pop_front();
             m_counters->dropped.fetch_add(1);
             return &m_buffers[index];
@@ -118,6 +145,7 @@ namespace Ostrel
 
         void BufferPool::Deliver(StreamBuffer* buffer, const FrameInfo& info)
         {
+            Core::Log::RecordsHeld records; // until the lock is released
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 const size_t index = IndexOf(buffer);
@@ -134,7 +162,10 @@ namespace Ostrel
                 if (Mode() == StreamBufferHandlingMode_NewestOnly)
                 {
                     for (const Queued& queued : m_output)
+                    {
+                        LogDropped(queued.info.frameId, Mode(), "a newer frame arrived before it was taken");
                         m_input.push_back(queued.index);
+                    }
                     m_counters->dropped.fetch_add(m_output.size());
                     m_output.clear();
                 }
@@ -156,6 +187,11 @@ namespace Ostrel
         void BufferPool::FrameLost()
         {
             m_counters->started.fetch_add(1);
+            // Unlike a drop, a loss is not what the program asked for: every buffer was full.
+            if (Core::Log::Wanted(OSTREL_LOG_LEVEL_WARN))
+                Core::Log::Write(OSTREL_LOG_LEVEL_WARN, Core::Log::kStream,
+                                 "A frame was lost: no buffer was free (buffer handling mode " + std::string(HandlingModeName(Mode())) + ", " +
+                                     std::to_string(m_buffers.size()) + " buffers); release images sooner or raise StreamBufferCountManual");
             m_counters->lost.fetch_add(1);
         }
 
@@ -167,8 +203,21 @@ namespace Ostrel
 
         BufferPool::Wait BufferPool::WaitForFrame(uint64_t timeoutMs, TakenFrame& frame)
         {
+            static const std::atomic<bool> kNever{false};
+            return WaitForFrame(timeoutMs, frame, kNever);
+        }
+
+        void BufferPool::CancelWaits()
+        {
+            // Under the lock: a consumer between its look at the flag and its wait would miss it.
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_consumerWake.notify_all();
+        }
+
+        BufferPool::Wait BufferPool::WaitForFrame(uint64_t timeoutMs, TakenFrame& frame, const std::atomic<bool>& cancel)
+        {
             std::unique_lock<std::mutex> lock(m_mutex);
-            auto ready = [this] { return !m_output.empty() || m_stopped != StopReason::None; };
+            auto ready = [this, &cancel] { return !m_output.empty() || m_stopped != StopReason::None || cancel.load(); };
             switch (Core::WaitInterruptibly(m_consumerWake, lock, timeoutMs, ready))
             {
             case Core::WaitResult::Ready:
@@ -178,6 +227,8 @@ namespace Ostrel
             case Core::WaitResult::Interrupted:
                 return Wait::Interrupted;
             }
+            if (cancel.load())
+                return Wait::Cancelled;
             if (m_output.empty())
                 return Wait::Stopped;
             // Oldest first for the two oldest-first modes, newest first otherwise (NewestOnly

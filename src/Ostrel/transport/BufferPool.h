@@ -46,6 +46,9 @@ namespace Ostrel
             DeviceLost,  // the device went away
         };
 
+        /** The name of a buffer handling mode (a StreamBufferHandlingModeEnum value), for messages. */
+        const char* HandlingModeName(int mode);
+
         /** A filled buffer taken out of the output queue. */
         struct TakenFrame
         {
@@ -98,6 +101,7 @@ namespace Ostrel
                 Timeout,
                 Stopped,
                 Interrupted, // the waiting thread's WaitInterruption check asked to stop
+                Cancelled,   // the caller's cancel flag was set (see CancelWaits)
             };
 
             /**
@@ -107,6 +111,16 @@ namespace Ostrel
              * received before it are still handed out.
              */
             Wait WaitForFrame(uint64_t timeoutMs, TakenFrame& frame);
+
+            /**
+             * The same, for a consumer that may be told to stop waiting without the pool
+             * stopping (an image dispatcher whose handlers went): returns Cancelled once cancel is
+             * set and CancelWaits was called.
+             */
+            Wait WaitForFrame(uint64_t timeoutMs, TakenFrame& frame, const std::atomic<bool>& cancel);
+
+            /** Wakes the consumers waiting with a cancel flag, so that they look at it. */
+            void CancelWaits();
 
             /**
              * Lends a frame taken with WaitForFrame to a new image, without copying: the image

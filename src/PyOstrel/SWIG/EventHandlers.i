@@ -6,12 +6,18 @@
 // the handler, or the camera, interface or system it was registered with goes away), so that
 // a handler dropped by the program while registered is never called after it was freed. The
 // SDK reports both ends of every registration to the functions installed below.
+//
+// Deleting a handler (delete_<Class>) ends its registrations first, then no callback of it
+// starts; one still running keeps it until it returns. When the interpreter exits, the SDK is
+// told to call no handler any more before Python goes away, so that its threads never enter a
+// finalized interpreter.
 
 %{
 #include <cstring>
 #include <unordered_map>
 
 #include "ArrivalRemovalEventHandlers.h"
+#include "DeviceEventData.h"
 #include "DeviceEventHandler.h"
 #include "EventRegistration.h"
 #include "ImageEventHandler.h"
@@ -36,11 +42,15 @@ namespace
         return *held;
     }
 
+    // Set when the interpreter begins to exit: registrations ending from then on (a camera
+    // going at exit) leave their references to the dying interpreter.
+    bool g_exiting = false;
+
     void HoldRegisteredHandler(Ostrel::EventHandler& handler)
     {
         // Handlers made in C++ have no Python object to hold.
         Swig::Director* director = dynamic_cast<Swig::Director*>(&handler);
-        if (!director || !Py_IsInitialized())
+        if (!director || !Py_IsInitialized() || g_exiting)
             return;
         PyGILState_STATE state = PyGILState_Ensure();
         PyObject* self = director->swig_get_self();
@@ -56,7 +66,7 @@ namespace
 
     void ReleaseRegisteredHandler(Ostrel::EventHandler& handler)
     {
-        if (!Py_IsInitialized())
+        if (!Py_IsInitialized() || g_exiting)
             return;
         PyGILState_STATE state = PyGILState_Ensure();
         std::unordered_map<Ostrel::EventHandler*, HeldHandler>& held = HeldHandlers();
@@ -69,11 +79,33 @@ namespace
         }
         PyGILState_Release(state);
     }
+
+    // Run by atexit, before the interpreter is finalized, with the other threads of Python
+    // still alive: callbacks running on the SDK's threads need the interpreter lock to return.
+    PyObject* CloseEventDeliveries(PyObject*, PyObject*)
+    {
+        g_exiting = true;
+        Py_BEGIN_ALLOW_THREADS
+        Ostrel::EventRegistration::CloseDeliveries();
+        Py_END_ALLOW_THREADS
+        Py_RETURN_NONE;
+    }
+    PyMethodDef g_closeEventDeliveries = {"close_event_deliveries", CloseEventDeliveries, METH_NOARGS, NULL};
 }
 %}
 
 %init %{
   Ostrel::EventRegistration::SetObserver(HoldRegisteredHandler, ReleaseRegisteredHandler);
+  {
+    PyObject *close = PyCFunction_New(&g_closeEventDeliveries, NULL);
+    PyObject *atexitModule = PyImport_ImportModule("atexit");
+    PyObject *registered = close && atexitModule ? PyObject_CallMethod(atexitModule, "register", "O", close) : NULL;
+    if (!registered)
+      PyErr_Clear();
+    Py_XDECREF(registered);
+    Py_XDECREF(atexitModule);
+    Py_XDECREF(close);
+  }
 %}
 
 // The payload of the event being handled, as a new one-dimensional array of bytes that the
@@ -98,9 +130,15 @@ namespace
   }
 }
 
-// The callbacks a Python subclass overrides, and the helpers it may override too.
+// The callbacks a Python subclass overrides, and the helpers it may override too. Deleting a
+// handler goes through the SDK, which ends its registrations before it destroys it.
 %define OSTREL_HANDLER(Class)
 %feature("director") Ostrel::Class;
+%extend Ostrel::Class {
+  ~Class() {
+    Ostrel::EventRegistration::DestroyHandler($self);
+  }
+}
 %enddef
 OSTREL_HANDLER(DeviceArrivalEventHandler)
 OSTREL_HANDLER(DeviceRemovalEventHandler)
@@ -113,20 +151,20 @@ OSTREL_HANDLER(ImageEventHandler)
 OSTREL_HANDLER(ImageListEventHandler)
 OSTREL_HANDLER(LoggingEventHandler)
 
-OSTREL_OVERRIDABLE(Ostrel::DeviceArrivalEventHandler, OnDeviceArrival)
-OSTREL_OVERRIDABLE(Ostrel::DeviceRemovalEventHandler, OnDeviceRemoval)
-OSTREL_OVERRIDABLE(Ostrel::InterfaceEventHandler, OnDeviceArrival)
-OSTREL_OVERRIDABLE(Ostrel::InterfaceEventHandler, OnDeviceRemoval)
-OSTREL_OVERRIDABLE(Ostrel::InterfaceArrivalEventHandler, OnInterfaceArrival)
-OSTREL_OVERRIDABLE(Ostrel::InterfaceRemovalEventHandler, OnInterfaceRemoval)
-OSTREL_OVERRIDABLE(Ostrel::SystemEventHandler, OnInterfaceArrival)
-OSTREL_OVERRIDABLE(Ostrel::SystemEventHandler, OnInterfaceRemoval)
-OSTREL_OVERRIDABLE(Ostrel::DeviceEventHandler, OnDeviceEvent)
+OSTREL_CALLBACK(Ostrel::DeviceArrivalEventHandler, OnDeviceArrival)
+OSTREL_CALLBACK(Ostrel::DeviceRemovalEventHandler, OnDeviceRemoval)
+OSTREL_CALLBACK(Ostrel::InterfaceEventHandler, OnDeviceArrival)
+OSTREL_CALLBACK(Ostrel::InterfaceEventHandler, OnDeviceRemoval)
+OSTREL_CALLBACK(Ostrel::InterfaceArrivalEventHandler, OnInterfaceArrival)
+OSTREL_CALLBACK(Ostrel::InterfaceRemovalEventHandler, OnInterfaceRemoval)
+OSTREL_CALLBACK(Ostrel::SystemEventHandler, OnInterfaceArrival)
+OSTREL_CALLBACK(Ostrel::SystemEventHandler, OnInterfaceRemoval)
+OSTREL_CALLBACK(Ostrel::DeviceEventHandler, OnDeviceEvent)
 OSTREL_OVERRIDABLE(Ostrel::DeviceEventHandler, GetDeviceEventId)
 OSTREL_OVERRIDABLE(Ostrel::DeviceEventHandler, GetDeviceEventName)
-OSTREL_OVERRIDABLE(Ostrel::ImageEventHandler, OnImageEvent)
-OSTREL_OVERRIDABLE(Ostrel::ImageListEventHandler, OnImageListEvent)
-OSTREL_OVERRIDABLE(Ostrel::LoggingEventHandler, OnLogEvent)
+OSTREL_CALLBACK(Ostrel::ImageEventHandler, OnImageEvent)
+OSTREL_CALLBACK(Ostrel::ImageListEventHandler, OnImageListEvent)
+OSTREL_CALLBACK(Ostrel::LoggingEventHandler, OnLogEvent)
 
 %include "EventHandler.h"
 %include "Interface/IArrivalRemovalEventHandlers.h"
@@ -148,3 +186,6 @@ namespace Ostrel
 OSTREL_HANDLE(_SWIG_LogPtr, "LoggingEventData.h", LoggingEventData)
 %include "Interface/ILoggingEventHandler.h"
 %include "LoggingEventHandler.h"
+
+// The records of two device events' payloads: plain values Python reads and writes.
+%include "DeviceEventData.h"

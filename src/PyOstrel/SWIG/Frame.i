@@ -37,9 +37,12 @@
 // attributes of OstrelException and raises it; any other native exception (memory
 // exhausted, a standard-library error) is raised as OstrelException with the matching SDK
 // code instead of ending the process. A wrapper with a try block of its own ends it with
-// these handlers too.
+// these handlers too. An override whose error was already reported (an event handler's
+// callback, see Directors.i) left none pending: the director error itself is raised.
 %define OSTREL_CATCH_NATIVE_EXCEPTIONS
-  catch (Swig::DirectorException &) {
+  catch (Swig::DirectorException &directorError) {
+    if (!PyErr_Occurred())
+      PyErr_SetString(PyExc_RuntimeError, directorError.what());
     SWIG_fail;
   } catch (...) {
     PyOstrel::RaiseCurrentException("$symname", __LINE__);

@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 
 #include "OstrelGenApi/GenApi.h"
+#include "core/log/Logger.h"
 #include "genapi/nodes/NodeImpl.h"
 
 namespace Ostrel
@@ -187,6 +188,9 @@ namespace Ostrel
              * lock is released; their exceptions reach the caller. Without Finish() (an
              * exception is on its way) the queued callbacks still run but their exceptions
              * are dropped.
+             *
+             * Log records made meanwhile on the thread wait until the lock is released: a log
+             * handler may read the node map from another thread.
              */
             class MapLock
             {
@@ -214,6 +218,7 @@ namespace Ostrel
                 MapLock& operator=(const MapLock&) = delete;
 
               private:
+                Core::Log::RecordsHeld m_records; // first: it ends after the lock
                 const NodeMapImpl& m_map;
                 bool m_done = false;
             };

@@ -1,7 +1,9 @@
 #include "genapi/nodes/PortNode.h"
 
+#include <cstdio>
 #include <string>
 
+#include "core/log/Logger.h"
 #include "genapi/xml/ElementReading.h"
 
 namespace Ostrel
@@ -41,16 +43,59 @@ namespace Ostrel
                     Fail(OSTREL_ERR_GENICAM_INVALID_ARGUMENT, "negative address " + std::to_string(address), where);
             }
 
+            namespace
+            {
+                /** A register access the device refused: what someone debugging a camera looks for first. */
+                void LogFailedAccess(const char* what, const GenICam::gcstring& port, int64_t address, int64_t length)
+                {
+                    if (!Core::Log::Wanted(OSTREL_LOG_LEVEL_ERROR))
+                        return;
+                    std::string reason = "unknown error";
+                    try
+                    {
+                        throw;
+                    }
+                    catch (const std::exception& error)
+                    {
+                        reason = error.what();
+                    }
+                    catch (...)
+                    {
+                    }
+                    char where[64];
+                    std::snprintf(where, sizeof where, " of %lld bytes at 0x%llx", static_cast<long long>(length),
+                                  static_cast<unsigned long long>(address));
+                    Core::Log::Write(OSTREL_LOG_LEVEL_ERROR, Core::Log::kGenApi,
+                                     std::string("Register ") + what + where + " through port " + port.c_str() + " failed: " + reason);
+                }
+            } // namespace
+
             void PortImpl::PortRead(void* pBuffer, int64_t address, int64_t length)
             {
                 CheckRange(pBuffer, address, length, OSTREL_HERE);
-                m_pPort->Read(pBuffer, address, length);
+                try
+                {
+                    m_pPort->Read(pBuffer, address, length);
+                }
+                catch (...)
+                {
+                    LogFailedAccess("read", GetName(false), address, length);
+                    throw;
+                }
             }
 
             void PortImpl::PortWrite(const void* pBuffer, int64_t address, int64_t length)
             {
                 CheckRange(pBuffer, address, length, OSTREL_HERE);
-                m_pPort->Write(pBuffer, address, length);
+                try
+                {
+                    m_pPort->Write(pBuffer, address, length);
+                }
+                catch (...)
+                {
+                    LogFailedAccess("write", GetName(false), address, length);
+                    throw;
+                }
             }
         } // namespace detail
     } // namespace GenApi

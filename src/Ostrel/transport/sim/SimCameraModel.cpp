@@ -61,6 +61,7 @@ namespace Ostrel
             AddImageFormatRegisters();
             AddAcquisitionRegisters();
             AddUserSetRegisters();
+            AddEventRegisters();
         }
 
         uint64_t SimCameraModel::DeviceClock() const
@@ -272,26 +273,43 @@ namespace Ostrel
                     m_wake.notify_all();
                 });
             }
+            // The two events are sent after the lock: their receiver may read the camera.
             r.AddInteger(R::AcquisitionStart, 4, [] { return int64_t(0); }, [this](int64_t) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (m_acquiring)
-                    return;
-                m_acquiring = true;
-                ++m_generation;
-                m_acquisitionSettings = m_settings;
-                m_nextFrameId = 0;
-                m_framesMade = 0;
-                m_acquisitionTriggered = false;
-                m_pendingFrameTriggers = 0;
-                m_nextFrameTime = Clock::now();
-                m_rateWindowStart = m_nextFrameTime;
-                m_rateWindowFrames = 0;
-                m_wake.notify_all();
+                uint64_t started;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    if (m_acquiring)
+                        return;
+                    m_acquiring = true;
+                    ++m_generation;
+                    m_acquisitionSettings = m_settings;
+                    m_nextFrameId = 0;
+                    m_framesMade = 0;
+                    m_acquisitionTriggered = false;
+                    m_pendingFrameTriggers = 0;
+                    m_nextFrameTime = Clock::now();
+                    m_rateWindowStart = m_nextFrameTime;
+                    m_rateWindowFrames = 0;
+                    m_endedByCount = false;
+                    started = DeviceClock();
+                    m_wake.notify_all();
+                }
+                RaiseEvent(kEventAcquisitionStart, 0, started);
             });
             r.AddInteger(R::AcquisitionStop, 4, [] { return int64_t(0); }, [this](int64_t) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_acquiring = false;
-                m_wake.notify_all();
+                uint64_t frames, stopped;
+                bool ended;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    // An acquisition that ended by its frame count has sent its end already.
+                    ended = m_acquiring;
+                    m_acquiring = false;
+                    frames = m_nextFrameId;
+                    stopped = DeviceClock();
+                    m_wake.notify_all();
+                }
+                if (ended)
+                    RaiseEvent(kEventAcquisitionEnd, frames, stopped);
             });
             r.AddFloat(R::AcquisitionResultingFrameRate, [this] {
                 std::lock_guard<std::mutex> lock(m_mutex);
@@ -358,6 +376,61 @@ namespace Ostrel
                 });
         }
 
+        void SimCameraModel::AddEventRegisters()
+        {
+            RegisterBank& r = m_registers;
+            r.AddInteger(
+                R::EventSelector, 4,
+                [this] {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    return int64_t(m_eventSelector);
+                },
+                [this](int64_t v) {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    CheckRange("EventSelector", v, 0, kSimEventCount - 1);
+                    m_eventSelector = uint32_t(v);
+                });
+            for (uint32_t e = 0; e < kSimEventCount; ++e)
+                r.AddInteger(
+                    R::EventNotification + 4 * e, 4, [this, e] { return int64_t((m_eventsOn.load() >> e) & 1u); },
+                    [this, e](int64_t v) {
+                        CheckRange("EventNotification", v, 0, 1);
+                        if (v != 0)
+                            m_eventsOn.fetch_or(1u << e);
+                        else
+                            m_eventsOn.fetch_and(~(1u << e));
+                    });
+            r.AddInteger(R::TestEventGenerate, 4, [] { return int64_t(0); }, [this](int64_t) { RaiseEvent(kEventTest, 0, Now()); });
+        }
+
+        uint64_t SimCameraModel::Now() const
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return DeviceClock();
+        }
+
+        void SimCameraModel::RaiseEvent(SimEvent event, uint64_t frameId, uint64_t timestamp)
+        {
+            if ((m_eventsOn.load(std::memory_order_relaxed) & (1u << event)) == 0 || !m_eventSink)
+                return;
+            const SimEventKind& kind = SimEventKindOf(event);
+            m_eventSink(kind.id, kind.name, SimEventData(event, frameId, timestamp));
+        }
+
+        void SimCameraModel::FrameDone(const SimFrameOrder& order)
+        {
+            uint64_t frames, ended;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (!m_endedByCount || m_generation != order.generation)
+                    return;
+                m_endedByCount = false;
+                frames = m_nextFrameId;
+                ended = DeviceClock();
+            }
+            RaiseEvent(kEventAcquisitionEnd, frames, ended);
+        }
+
         uint64_t SimCameraModel::PayloadSize()
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -412,7 +485,10 @@ namespace Ostrel
             ++m_framesMade;
             const uint32_t mode = m_acquisitionSettings.acquisitionMode;
             if ((mode == 1 && m_framesMade >= 1) || (mode == 2 && m_framesMade >= m_acquisitionSettings.acquisitionFrameCount))
+            {
                 m_acquiring = false; // SingleFrame and MultiFrame end by themselves
+                m_endedByCount = true;
+            }
             // The resulting frame rate, over windows of about a second.
             ++m_rateWindowFrames;
             const Clock::time_point now = Clock::now();

@@ -8,8 +8,10 @@
 // and stream behind the producer's interfaces. The camera's behaviour follows its description,
 // SimCamera.xml.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -17,6 +19,7 @@
 
 #include "transport/Producer.h"
 #include "transport/RegisterBank.h"
+#include "transport/sim/SimEvents.h"
 #include "transport/sim/SimFrameGenerator.h"
 #include "transport/sim/SimSettings.h"
 
@@ -55,12 +58,36 @@ namespace Ostrel
         class SimCameraModel
         {
           public:
+            /** Where the camera sends its device events; called without the model's lock. */
+            typedef std::function<void(uint64_t eventId, const std::string& eventName, const std::vector<uint8_t>& data)> EventSink;
+
             SimCameraModel(SimCameraIdentity identity, std::shared_ptr<SimCameraMemory> memory);
 
             const SimCameraIdentity& Identity() const { return m_identity; }
 
             /** The registers the control port reads and writes. */
             RegisterBank& Registers() { return m_registers; }
+
+            /** Sets where device events go (once, before the registers are used). */
+            void SetEventSink(EventSink sink) { m_eventSink = std::move(sink); }
+
+            /**
+             * Sends a device event when its notification is on; cheap when it is off. Called
+             * without the model's lock.
+             */
+            void RaiseEvent(SimEvent event, uint64_t frameId, uint64_t timestamp);
+
+            /** Whether any device event is on; lets the stream skip stamping events nobody gets. */
+            bool SendsEvents() const { return m_eventsOn.load(std::memory_order_relaxed) != 0; }
+
+            /** The device clock now (ns since the camera was opened or its clock reset). */
+            uint64_t Now() const;
+
+            /**
+             * A frame was delivered: sends the AcquisitionEnd event when it was the last of a
+             * SingleFrame or MultiFrame acquisition.
+             */
+            void FrameDone(const SimFrameOrder& order);
 
             /** The bytes of one frame at the present settings. */
             uint64_t PayloadSize();
@@ -103,6 +130,7 @@ namespace Ostrel
             void AddImageFormatRegisters();
             void AddAcquisitionRegisters();
             void AddUserSetRegisters();
+            void AddEventRegisters();
             uint64_t DeviceClock() const; // with m_mutex held
             void RefuseWhileAcquiring(const char* feature) const;
             void SetBinning(bool horizontal, int64_t value);
@@ -136,6 +164,12 @@ namespace Ostrel
             Clock::time_point m_rateWindowStart;
             uint64_t m_rateWindowFrames = 0;
             double m_resultingFrameRate = 0.0;
+            bool m_endedByCount = false; // the last frame of SingleFrame or MultiFrame was made
+
+            // Device events: the notifications, one bit per event, read without the lock by the stream.
+            EventSink m_eventSink;
+            uint32_t m_eventSelector = 0;
+            std::atomic<uint32_t> m_eventsOn{0};
         };
     } // namespace Transport
 } // namespace Ostrel

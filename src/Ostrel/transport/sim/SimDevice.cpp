@@ -1,6 +1,7 @@
 #include "transport/sim/SimDevice.h"
 
 #include "OstrelException.h"
+#include "core/log/Logger.h"
 #include "transport/EmbeddedFiles.h"
 
 namespace Ostrel
@@ -29,6 +30,11 @@ namespace Ostrel
         SimDevice::SimDevice(SimCameraIdentity identity, std::shared_ptr<SimCameraMemory> memory)
             : m_model(std::move(identity), std::move(memory)), m_stream(m_model), m_port(m_model)
         {
+            m_model.SetEventSink([this](uint64_t eventId, const std::string& eventName, const std::vector<uint8_t>& data) {
+                std::lock_guard<std::mutex> lock(m_listenerMutex);
+                if (m_listener != nullptr && !m_lost)
+                    m_listener->OnDeviceEvent(eventId, eventName, data.data(), data.size());
+            });
         }
 
         SimDevice::~SimDevice()
@@ -69,6 +75,7 @@ namespace Ostrel
             if (m_lost.exchange(true))
                 return;
             m_model.Lose();
+            Core::Log::RecordsHeld records; // the listener logs the loss under the lock below
             std::lock_guard<std::mutex> lock(m_listenerMutex);
             if (m_listener != nullptr)
                 m_listener->OnDeviceLost();

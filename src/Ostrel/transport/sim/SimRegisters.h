@@ -61,6 +61,10 @@ namespace Ostrel
             constexpr uint64_t UserSetLoad = 0x0504;
             constexpr uint64_t UserSetSave = 0x0508;
             constexpr uint64_t UserSetDefault = 0x050C;
+
+            constexpr uint64_t EventSelector = 0x0600;
+            constexpr uint64_t TestEventGenerate = 0x0604;
+            constexpr uint64_t EventNotification = 0x0610; // + 4 * event
         } // namespace SimRegister
     } // namespace Transport
 } // namespace Ostrel

@@ -1,5 +1,7 @@
 #include "transport/sim/SimStream.h"
 
+#include <algorithm>
+
 #include "OstrelException.h"
 
 namespace Ostrel
@@ -52,7 +54,10 @@ namespace Ostrel
                     if (sink.IsStopping())
                         return;
                     if (m_model.FrameWithoutBuffer(order))
+                    {
                         sink.FrameLost();
+                        m_model.FrameDone(order);
+                    }
                     continue;
                 }
                 SimFrameSetup setup;
@@ -62,10 +67,30 @@ namespace Ostrel
                     sink.GiveBack(buffer);
                     continue;
                 }
+                // A frame's events in the order a sensor has them, stamped on the device clock:
+                // it starts and begins its exposure at the frame's timestamp; the exposure ends
+                // once the frame is made, and the frame ends when it is sent, both before the
+                // next frame starts.
+                const bool events = m_model.SendsEvents();
+                if (events)
+                {
+                    m_model.RaiseEvent(kEventFrameStart, info.frameId, info.timestamp);
+                    m_model.RaiseEvent(kEventExposureStart, info.frameId, info.timestamp);
+                }
                 generator.Prepare(setup);
                 info.validPayloadSize = generator.Fill(buffer->data, buffer->size, info.frameId);
                 info.incomplete = info.validPayloadSize < generator.FrameBytes();
+                const uint64_t exposed = events ? std::max(m_model.Now(), info.timestamp + 1) : 0;
+                if (events)
+                    m_model.RaiseEvent(kEventExposureEnd, info.frameId, exposed);
                 sink.Deliver(buffer, info);
+                if (events)
+                {
+                    const uint64_t sent = std::max(m_model.Now(), exposed);
+                    m_model.RaiseEvent(kEventFrameEnd, info.frameId, sent);
+                    m_model.RaiseEvent(kEventInference, info.frameId, sent);
+                }
+                m_model.FrameDone(order);
             }
         }
     } // namespace Transport

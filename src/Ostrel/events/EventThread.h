@@ -1,9 +1,11 @@
-#ifndef OSTREL_SYSTEM_EVENTQUEUE_H
-#define OSTREL_SYSTEM_EVENTQUEUE_H
+#ifndef OSTREL_EVENTS_EVENTTHREAD_H
+#define OSTREL_EVENTS_EVENTTHREAD_H
 
-// The system's event thread: arrival and removal of cameras and interfaces are delivered from
-// it, one at a time, in the order they were found, so that a handler never runs inside an SDK
-// call of the program's own thread (which may hold a node map's lock).
+// The system's event thread: arrival and removal of cameras and interfaces, and the cameras'
+// device events, are delivered from it, one at a time, in the order they happened, so that a
+// handler never runs inside an SDK call of the program's own thread (which may hold a node
+// map's lock) nor on a camera's frame thread. It starts with the first event and sleeps while
+// there is none.
 
 #include <condition_variable>
 #include <deque>
@@ -14,15 +16,15 @@
 
 namespace Ostrel
 {
-    namespace SystemInternal
+    namespace EventInternal
     {
-        class EventQueue
+        class EventThread
         {
           public:
-            EventQueue() = default;
-            EventQueue(const EventQueue&) = delete;
-            EventQueue& operator=(const EventQueue&) = delete;
-            ~EventQueue();
+            EventThread() = default;
+            EventThread(const EventThread&) = delete;
+            EventThread& operator=(const EventThread&) = delete;
+            ~EventThread();
 
             /** Queues a delivery; the thread starts with the first one. Ignored once stopped. */
             void Post(std::function<void()> delivery);
@@ -53,7 +55,7 @@ namespace Ostrel
             std::shared_ptr<State> m_state = std::make_shared<State>();
             std::thread m_thread; // guarded by m_state->mutex
         };
-    } // namespace SystemInternal
+    } // namespace EventInternal
 } // namespace Ostrel
 
 #endif

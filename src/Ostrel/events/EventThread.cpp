@@ -1,15 +1,15 @@
-#include "system/EventQueue.h"
+#include "events/EventThread.h"
 
 namespace Ostrel
 {
-    namespace SystemInternal
+    namespace EventInternal
     {
-        EventQueue::~EventQueue()
+        EventThread::~EventThread()
         {
             Stop();
         }
 
-        void EventQueue::Post(std::function<void()> delivery)
+        void EventThread::Post(std::function<void()> delivery)
         {
             std::lock_guard<std::mutex> lock(m_state->mutex);
             if (m_state->stopped)
@@ -24,7 +24,7 @@ namespace Ostrel
             m_state->wake.notify_one();
         }
 
-        void EventQueue::Run(const std::shared_ptr<State>& state)
+        void EventThread::Run(const std::shared_ptr<State>& state)
         {
             std::unique_lock<std::mutex> lock(state->mutex);
             for (;;)
@@ -44,7 +44,7 @@ namespace Ostrel
             }
         }
 
-        void EventQueue::Drain()
+        void EventThread::Drain()
         {
             if (OnEventThread())
                 return;
@@ -52,7 +52,7 @@ namespace Ostrel
             m_state->idle.wait(lock, [this] { return m_state->queue.empty() && !m_state->running; });
         }
 
-        void EventQueue::Stop()
+        void EventThread::Stop()
         {
             std::thread thread;
             {
@@ -69,10 +69,10 @@ namespace Ostrel
                 thread.join();
         }
 
-        bool EventQueue::OnEventThread() const
+        bool EventThread::OnEventThread() const
         {
             std::lock_guard<std::mutex> lock(m_state->mutex);
             return m_state->threadId == std::this_thread::get_id();
         }
-    } // namespace SystemInternal
+    } // namespace EventInternal
 } // namespace Ostrel
