@@ -6,7 +6,8 @@ rate limit off), 640 x 480 Mono8 on both sides.
     99th percentile (goal: median <= 0.5x the peer's). Measured the same way on both sides:
     the host clock just before the trigger command, and again first thing in the handler. It
     includes making the frame (the simulated camera's fill; the emulator's own); for ours the
-    part from the frame's delivery to the handler is shown beside it, from the device clock.
+    part from the frame's timestamp (taken as the camera begins the frame, before its fill) to
+    the handler is shown beside it, from the device clock.
 (b) The highest image event rate a trivial handler (it counts) keeps up with, without a frame
     dropped or lost (goal >= 2x the peer's): both cameras free-running, unpaced; ours waits for
     a free buffer rather than dropping, and its stream counters must show no drop or loss; the
@@ -122,14 +123,15 @@ def our_rate(cam):
     handler = OurHandler()
     handler.device_stamp = None  # counting only
     cam.RegisterEventHandler(handler)
+    stream = cam.TLStream
     cam.BeginAcquisition()
     try:
         rate = counted_rate(handler)
+        # While acquiring: the frames still queued when acquisition ends count as dropped then.
+        lost = stream.StreamLostFrameCount.GetValue() + stream.StreamDroppedFrameCount.GetValue()
     finally:
         cam.EndAcquisition()
         cam.UnregisterEventHandler(handler)
-    stream = cam.TLStream
-    lost = stream.StreamLostFrameCount.GetValue() + stream.StreamDroppedFrameCount.GetValue()
     return rate, lost
 
 
@@ -250,7 +252,7 @@ def main():
     median, peer_median = statistics.median(total), statistics.median(peer_total)
     print(
         f"(a) trigger to handler {WIDTH}x{HEIGHT} Mono8: median {us(median)}, 99th percentile {us(percentile(total, 0.99))} "
-        f"(of which frame delivered to handler: median {us(statistics.median(from_frame))}, 99th {us(percentile(from_frame, 0.99))}); "
+        f"(of which from the frame's timestamp: median {us(statistics.median(from_frame))}, 99th {us(percentile(from_frame, 0.99))}); "
         f"pypylon emulator median {us(peer_median)}, 99th percentile {us(percentile(peer_total, 0.99))}; "
         f"ratio {median / peer_median:.2f}x (goal <= 0.5)"
     )
