@@ -212,3 +212,45 @@ def test_payload_of_no_event_is_an_empty_byte_array(ps):
     assert handler.GetEventType() == ps.OSTREL_EVENT_UNKNOWN
     with pytest.raises(OverflowError):
         handler.SetEventType(2**31)
+
+
+@pytest.mark.parametrize("form", ["images", "image lists"])
+def test_every_frame_arrives_once_in_order_while_the_main_thread_works(ps, cam, form):
+    frames = 40
+    received, threads, done = [], set(), threading.Event()
+
+    def record(ids):
+        received.extend(ids)
+        threads.add(threading.get_ident())
+        if len(received) >= frames:
+            done.set()
+
+    if form == "images":
+
+        class Handler(ps.ImageEventHandler):
+            def OnImageEvent(self, image):
+                record([image.GetFrameID()])
+
+    else:
+
+        class Handler(ps.ImageListEventHandler):
+            def OnImageListEvent(self, imageList):
+                record([imageList.GetByIndex(i).GetFrameID() for i in range(imageList.GetSize())])
+
+    handler = Handler()
+    cam.Width.SetValue(64)
+    cam.Height.SetValue(8)
+    cam.AcquisitionMode.SetValue(ps.AcquisitionMode_MultiFrame)
+    cam.AcquisitionFrameCount.SetValue(frames)
+    cam.RegisterEventHandler(handler)
+    try:
+        cam.BeginAcquisition()
+        work = 0
+        while not done.is_set() and work < 10**8:
+            work += sum(range(1000))  # the main thread keeps the interpreter busy meanwhile
+        assert done.wait(10)
+        cam.EndAcquisition()
+    finally:
+        cam.UnregisterEventHandler(handler)
+    assert received == list(range(frames))
+    assert threads and threading.get_ident() not in threads
