@@ -11,6 +11,7 @@
 #include "PixelFormatTable.h"
 #include "image/ImageLayout.h"
 #include "image/ImageState.h"
+#include "image/codecs/ImageFiles.h"
 
 namespace Ostrel
 {
@@ -133,6 +134,11 @@ namespace Ostrel
             std::shared_ptr<Image> image(new Image());
             image->m_pImpl->state = std::move(state);
             return ImagePtr(std::shared_ptr<IImage>(std::move(image)));
+        }
+
+        std::shared_ptr<const ImageState> ImageFactory::StateOf(const Image& image)
+        {
+            return image.m_pImpl->Get();
         }
     } // namespace ImageInternal
 
@@ -507,6 +513,56 @@ namespace Ostrel
     uint64_t Image::GetTimeStamp() const
     {
         return m_pImpl->Get()->timestamp;
+    }
+
+    ImagePtr Image::Load(const char* pFilename, ImageFileFormat format)
+    {
+        return ImageFiles::Load(pFilename, format);
+    }
+
+    void Image::Save(const char* pFilename, ImageFileFormat format) const
+    {
+        ImageFiles::Save(*this, pFilename, format);
+    }
+
+    void Image::Save(const char* pFilename, const PNGOption& pOption) const
+    {
+        ImageFiles::Save(*this, pFilename, pOption);
+    }
+
+    void Image::Save(const char* pFilename, const PPMOption& pOption) const
+    {
+        ImageFiles::Save(*this, pFilename, pOption);
+    }
+
+    void Image::Save(const char* pFilename, const PGMOption& pOption) const
+    {
+        ImageFiles::Save(*this, pFilename, pOption);
+    }
+
+    void Image::Save(const char* pFilename, const TIFFOption& pOption) const
+    {
+        ImageFiles::Save(*this, pFilename, pOption);
+    }
+
+    void Image::Save(const char* pFilename, const JPEGOption& pOption) const
+    {
+        ImageFiles::Save(*this, pFilename, pOption);
+    }
+
+    void Image::Save(const char* pFilename, const JPG2Option& pOption) const
+    {
+        ImageFiles::Save(*this, pFilename, pOption);
+    }
+
+    void Image::Save(const char* pFilename, const BMPOption& pOption) const
+    {
+        ImageFiles::Save(*this, pFilename, pOption);
+    }
+
+    void Image::Save(const char* pFilename, const SIOption& pOption) const
+    {
+        ImageFiles::Save(*this, pFilename, pOption);
     }
 
     bool Image::HasCRC() const

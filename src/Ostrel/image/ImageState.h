@@ -58,6 +58,8 @@ namespace Ostrel
         {
           public:
             static ImagePtr Make(std::shared_ptr<const ImageState> state);
+            /** The state an image has at this moment: description and bytes of one instant. */
+            static std::shared_ptr<const ImageState> StateOf(const Image& image);
         };
 
         /**
