@@ -174,6 +174,20 @@ def test_jpeg_at_the_default_quality_stays_close_both_ways(ps, folder):
     assert psnr(loaded.GetNDArray(), read_pillow(theirs)) > 45
 
 
+@pytest.mark.parametrize("fmt, channels", [("Mono8", 1), ("RGB8", 3), ("BGR8", 3)])
+def test_jpeg_cut_in_bands_decodes_as_one_encode(ps, folder, fmt, channels):
+    # Large enough to be encoded in bands joined by restart markers; the odd size leaves a
+    # partial MCU at the right and bottom edges.
+    pixels = scene(613, 517, channels, np.uint8)
+    ours = folder / "ours.jpg"
+    make_image(ps, pixels, fmt).Save(str(ours))
+    theirs = folder / "theirs.jpg"
+    PILImage.fromarray(red_first(pixels, fmt)).save(theirs, quality=75)
+    np.testing.assert_array_equal(read_pillow(ours), read_pillow(theirs))
+    np.testing.assert_array_equal(read_opencv(ours), read_opencv(theirs))
+    np.testing.assert_array_equal(ps.Image.Load(str(ours)).GetNDArray(), read_pillow(theirs))
+
+
 def test_jpeg_options_reach_the_encoder(ps, folder):
     image = make_image(ps, scene(120, 160, 1, np.uint8), "Mono8")
     sizes = {}

@@ -174,8 +174,11 @@ namespace Ostrel
                 ::unlink(m_temporaryPath.c_str());
                 ThrowIo("Cannot save '" + m_targetPath + "': " + std::strerror(error) + ".");
             }
-            // Large writes go straight through; the encoders write whole rows.
-            std::setvbuf(m_stream, nullptr, _IOFBF, 1 << 16);
+            // The encoders write rows and the JPEG library 4 KB blocks: gathered into large
+            // writes, which cost the file system far less than many small ones. (The C library
+            // would ignore the size without a buffer of our own.)
+            m_buffer.reset(new char[kBufferSize]);
+            std::setvbuf(m_stream, m_buffer.get(), _IOFBF, kBufferSize);
         }
 
         AtomicFile::~AtomicFile()

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,8 @@ namespace Ostrel
             std::string m_targetPath;
             std::string m_finalPath; // the target with symbolic links resolved
             std::string m_temporaryPath;
+            static constexpr size_t kBufferSize = size_t(1) << 20;
+            std::unique_ptr<char[]> m_buffer; // the stream's buffer: outlives the stream
             std::FILE* m_stream = nullptr;
             bool m_committed = false;
         };

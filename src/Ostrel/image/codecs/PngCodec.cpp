@@ -1,19 +1,27 @@
-// PNG through libpng: grey, RGB and RGBA of 8 or 16 bits, interlaced or not, at any zlib
-// level. Samples of 10, 12 or 14 bits are stored as the format asks: scaled to the full 16
+// PNG: grey, RGB and RGBA of 8 or 16 bits, interlaced or not, at any zlib level. Plain
+// (not interlaced) files are written by the SDK itself: the rows are filtered as libpng would
+// filter them, on every core, and compressed at the same level by libdeflate, which does in a
+// whole buffer what zlib does in a stream, in far less time; interlaced files and every load
+// go through libpng. Samples of 10, 12 or 14 bits are stored as the format asks: scaled to the full 16
 // bits, with an sBIT chunk that records their real depth, so that any viewer shows them right
 // and the SDK loads them back as the same pixel format, sample for sample. libpng reports
 // failures by a long jump, so each call into it runs in a function that owns nothing that
 // needs destroying between the jump's start and its end.
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <libdeflate.h>
 #include <png.h>
 
 #include "image/codecs/Codecs.h"
+#include "image/codecs/PngRowFilter.h"
 #include "image/codecs/Raster.h"
 
 namespace Ostrel
@@ -54,8 +62,7 @@ namespace Ostrel
                 std::FILE* stream;
                 const SourceImage* source;
                 const PNGOption* option;
-                png_bytep* rows;          // every row in the file's form, when interlaced
-                uint8_t* scratch;         // one row, when written row by row
+                png_bytep* rows; // every row in the file's form
                 ErrorTrap trap;
             };
 
@@ -105,14 +112,7 @@ namespace Ostrel
                 }
                 png_set_compression_level(png, static_cast<int>(job.option->compressionLevel));
                 png_write_info(png, info);
-                if (job.rows != nullptr)
-                    png_write_image(png, job.rows);
-                else
-                {
-                    const RowForm form = FileForm();
-                    for (size_t y = 0; y < source.Height(); ++y)
-                        png_write_row(png, const_cast<png_bytep>(source.RowIn(y, form, job.scratch)));
-                }
+                png_write_image(png, job.rows);
                 png_write_end(png, info);
                 png_destroy_write_struct(&png, &info);
                 return true;
@@ -226,6 +226,114 @@ namespace Ostrel
             }
         } // namespace
 
+        namespace
+        {
+            void PutBigEndian32(uint8_t* at, uint32_t value)
+            {
+                at[0] = static_cast<uint8_t>(value >> 24);
+                at[1] = static_cast<uint8_t>(value >> 16);
+                at[2] = static_cast<uint8_t>(value >> 8);
+                at[3] = static_cast<uint8_t>(value);
+            }
+
+            void WriteChunk(AtomicFile& file, const char* type, const uint8_t* data, size_t size)
+            {
+                uint8_t head[8];
+                PutBigEndian32(head, static_cast<uint32_t>(size));
+                std::memcpy(head + 4, type, 4);
+                uint32_t crc = libdeflate_crc32(0, head + 4, 4);
+                if (size != 0) // a null buffer would restart the CRC
+                    crc = libdeflate_crc32(crc, data, size);
+                uint8_t tail[4];
+                PutBigEndian32(tail, crc);
+                file.Write(head, 8);
+                file.Write(data, size);
+                file.Write(tail, 4);
+            }
+
+            /** Filters rows [first, last) of the image into filtered, one type byte before each row. */
+            void FilterRows(const SourceImage& source, size_t first, size_t last, uint8_t* filtered)
+            {
+                const RowForm form = FileForm();
+                const size_t rowBytes = source.RowBytes();
+                const unsigned bpp = source.Layout().channels * source.Layout().bytesPerSample;
+                PngRowFilter filter(rowBytes, bpp);
+                std::vector<uint8_t> scratch[2] = {std::vector<uint8_t>(rowBytes), std::vector<uint8_t>(rowBytes)};
+                const uint8_t* previous = first == 0 ? nullptr : source.RowIn(first - 1, form, scratch[1].data());
+                for (size_t y = first; y < last; ++y)
+                {
+                    const uint8_t* row = source.RowIn(y, form, scratch[y % 2].data());
+                    filter.Filter(row, previous, filtered + y * (rowBytes + 1));
+                    previous = row;
+                }
+            }
+
+            struct CompressorDeleter
+            {
+                void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+            };
+
+            void WritePlainPng(const SourceImage& source, unsigned level, AtomicFile& file)
+            {
+                const size_t rowBytes = source.RowBytes();
+                const size_t height = source.Height();
+                std::vector<uint8_t> filtered((rowBytes + 1) * height);
+                // Rows filter independently of each other: the image is split between the cores.
+                const size_t threads = std::max<size_t>(1, std::min<size_t>({std::thread::hardware_concurrency(), 8, height / 64}));
+                std::vector<std::exception_ptr> failures(threads);
+                auto filterPart = [&](size_t t) {
+                    try
+                    {
+                        FilterRows(source, height * t / threads, height * (t + 1) / threads, filtered.data());
+                    }
+                    catch (...)
+                    {
+                        failures[t] = std::current_exception();
+                    }
+                };
+                std::vector<std::thread> workers;
+                for (size_t t = 1; t < threads; ++t)
+                    workers.emplace_back(filterPart, t);
+                filterPart(0);
+                for (std::thread& w : workers)
+                    w.join();
+                for (const std::exception_ptr& failure : failures)
+                    if (failure)
+                        std::rethrow_exception(failure);
+
+                std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
+                    libdeflate_alloc_compressor(static_cast<int>(level)));
+                if (!compressor)
+                    throw std::bad_alloc();
+                std::vector<uint8_t> compressed(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()));
+                const size_t size = libdeflate_zlib_compress(
+                    compressor.get(), filtered.data(), filtered.size(), compressed.data(), compressed.size());
+                if (size == 0)
+                    ThrowWriteFailed(file, "PNG", "compression failed");
+
+                static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+                file.Write(kSignature, 8);
+                const SampleLayout& layout = source.Layout();
+                uint8_t header[13];
+                PutBigEndian32(header, static_cast<uint32_t>(source.Width()));
+                PutBigEndian32(header + 4, static_cast<uint32_t>(height));
+                header[8] = static_cast<uint8_t>(layout.bytesPerSample * 8);
+                header[9] = static_cast<uint8_t>(ColourType(layout.channels));
+                header[10] = header[11] = header[12] = 0; // deflate, adaptive filters, not interlaced
+                WriteChunk(file, "IHDR", header, sizeof(header));
+                if (layout.bytesPerSample == 2 && layout.significantBits < 16)
+                {
+                    const uint8_t bits[4] = {static_cast<uint8_t>(layout.significantBits), static_cast<uint8_t>(layout.significantBits),
+                                             static_cast<uint8_t>(layout.significantBits), static_cast<uint8_t>(layout.significantBits)};
+                    WriteChunk(file, "sBIT", bits, layout.channels);
+                }
+                constexpr size_t kChunk = size_t(1) << 20;
+                for (size_t at = 0; at < size; at += kChunk)
+                    WriteChunk(file, "IDAT", compressed.data() + at, std::min(kChunk, size - at));
+                WriteChunk(file, "IEND", nullptr, 0);
+            }
+        } // namespace
+
         void WritePng(const IImage& image, const PNGOption& option, AtomicFile& file)
         {
             if (option.compressionLevel > 9)
@@ -233,29 +341,25 @@ namespace Ostrel
             const SourceImage source = PrepareSource(image, "PNG", "grey, RGB and RGBA images of 8 to 16 bits", IsAnyLayout);
             if (source.Width() > 0x7FFFFFFF || source.Height() > 0x7FFFFFFF)
                 ThrowWriteFailed(file, "PNG", "PNG images are at most 2^31 - 1 pixels wide and high");
+            if (!option.interlaced)
+                return WritePlainPng(source, option.compressionLevel, file);
+            // Every pass of the interlacing reads every row: rows that need converting are
+            // converted once.
             const RowForm form = FileForm();
-            std::vector<uint8_t> scratch(source.RowBytes());
-            std::vector<uint8_t> whole;
-            std::vector<png_bytep> rows;
-            if (option.interlaced)
+            const bool asIs = source.RowIsAsIs(form);
+            std::vector<uint8_t> whole(asIs ? 0 : source.RowBytes() * source.Height());
+            std::vector<png_bytep> rows(source.Height());
+            for (size_t y = 0; y < source.Height(); ++y)
             {
-                // Every pass reads every row: rows that need converting are converted once.
-                const bool asIs = source.RowIsAsIs(form);
-                if (!asIs)
-                    whole.resize(source.RowBytes() * source.Height());
-                rows.resize(source.Height());
-                for (size_t y = 0; y < source.Height(); ++y)
+                if (asIs)
+                    rows[y] = const_cast<png_bytep>(source.Row(y));
+                else
                 {
-                    if (asIs)
-                        rows[y] = const_cast<png_bytep>(source.Row(y));
-                    else
-                    {
-                        rows[y] = whole.data() + y * source.RowBytes();
-                        source.ConvertRow(y, form, rows[y]);
-                    }
+                    rows[y] = whole.data() + y * source.RowBytes();
+                    source.ConvertRow(y, form, rows[y]);
                 }
             }
-            CompressJob job{file.Stream(), &source, &option, rows.empty() ? nullptr : rows.data(), scratch.data(), {}};
+            CompressJob job{file.Stream(), &source, &option, rows.data(), {}};
             job.trap.message[0] = '\0';
             if (!Compress(job))
                 ThrowWriteFailed(file, "PNG", job.trap.message);
