@@ -282,6 +282,98 @@ namespace
             return std::string(info.param.extension + 1) + "_" + std::to_string(info.param.bits);
         });
 
+    // Every decoder on damaged input: a file cut anywhere is refused with the SDK's exception
+    // (or, where only metadata the image does not need was cut, loads as the whole file does),
+    // and a file with bytes changed anywhere loads or is refused, never anything worse.
+    struct DamageCase
+    {
+        const char* extension;
+        PixelFormatEnums format;
+        size_t channels;
+    };
+
+    void PrintTo(const DamageCase& c, std::ostream* os)
+    {
+        *os << c.extension;
+    }
+
+    class DamagedFiles : public ::testing::TestWithParam<DamageCase>
+    {
+    };
+
+    TEST_P(DamagedFiles, AreRefusedCleanly)
+    {
+        const DamageCase& c = GetParam();
+        // Tall enough for the PNG and JPEG writers to split the rows between threads.
+        const size_t width = 67, height = 261;
+        std::vector<uint8_t> pixels(width * height * c.channels);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<uint8_t>((i * 7) ^ (i / 97));
+        TemporaryFolder folder;
+        const std::string path = folder / (std::string("whole") + c.extension);
+        Image::Create(width, height, 0, 0, c.format, pixels.data())->Save(path.c_str());
+        const std::vector<uint8_t> whole = ReadBytes(path);
+        ASSERT_GT(whole.size(), 16u);
+        const ImagePtr intact = Image::Load(path.c_str());
+        EXPECT_EQ(intact->GetWidth(), width);
+
+        const std::string damaged = folder / (std::string("damaged") + c.extension);
+        std::vector<size_t> cuts;
+        for (size_t cut = 0; cut < 64 && cut < whole.size(); ++cut)
+            cuts.push_back(cut);
+        for (size_t i = 1; i < 40; ++i)
+            cuts.push_back(whole.size() * i / 40);
+        cuts.push_back(whole.size() - 1);
+        for (size_t cut : cuts)
+        {
+            WriteBytes(damaged, std::vector<uint8_t>(whole.begin(), whole.begin() + cut));
+            try
+            {
+                const ImagePtr loaded = Image::Load(damaged.c_str());
+                ASSERT_EQ(loaded->GetImageSize(), intact->GetImageSize()) << "cut at " << cut;
+                EXPECT_EQ(std::memcmp(loaded->GetData(), intact->GetData(), intact->GetImageSize()), 0)
+                    << "cut at " << cut << " loads other pixels";
+            }
+            catch (const Exception&)
+            {
+            }
+        }
+        uint32_t seed = 12345;
+        for (int round = 0; round < 60; ++round)
+        {
+            std::vector<uint8_t> changed = whole;
+            for (int n = 0; n < 1 + round % 4; ++n)
+            {
+                seed = seed * 1103515245u + 12345u;
+                changed[(seed >> 8) % changed.size()] ^= static_cast<uint8_t>(1 + (seed >> 24) % 255);
+            }
+            WriteBytes(damaged, changed);
+            try
+            {
+                Image::Load(damaged.c_str());
+            }
+            catch (const Exception&)
+            {
+                // Refused: what a damaged file may do.
+            }
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P(
+        Codecs,
+        DamagedFiles,
+        ::testing::Values(
+            DamageCase{".png", PixelFormat_RGB8, 3},
+            DamageCase{".jpg", PixelFormat_RGB8, 3},
+            DamageCase{".jp2", PixelFormat_RGB8, 3},
+            DamageCase{".j2k", PixelFormat_Mono8, 1},
+            DamageCase{".tif", PixelFormat_BGR8, 3},
+            DamageCase{".bmp", PixelFormat_RGB8, 3},
+            DamageCase{".pgm", PixelFormat_Mono8, 1},
+            DamageCase{".ppm", PixelFormat_RGB8, 3},
+            DamageCase{".osi", PixelFormat_RGB8, 3}),
+        [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.extension + 1); });
+
     TEST(AtomicFile, NothingAppearsUntilCommitAndNothingStaysWithout)
     {
         TemporaryFolder folder;

@@ -469,17 +469,33 @@ def test_saves_that_cannot_start_say_why(ps, folder):
     assert listing(folder) == ["a_file", "a_folder.png"]
 
 
-@pytest.mark.skipif(os.geteuid() == 0, reason="root writes into read-only folders")
-def test_a_read_only_folder_is_refused(ps, folder):
+@pytest.fixture
+def read_only_folder(folder):
+    """A folder nobody may write into: by its mode, or, since root ignores modes, by the
+    immutable attribute where the file system has it."""
+    import shutil
+    import subprocess
+
     locked = folder / "locked"
     locked.mkdir()
-    locked.chmod(0o555)
-    try:
-        with pytest.raises(ps.OstrelException, match="no permission"):
-            make_image(ps, scene(8, 8, 1, np.uint8), "Mono8").Save(str(locked / "x.png"))
-        assert listing(locked) == []
-    finally:
+    if os.geteuid() != 0:
+        locked.chmod(0o555)
+        yield locked
         locked.chmod(0o755)
+        return
+    chattr = shutil.which("chattr")
+    if chattr is None or subprocess.run([chattr, "+i", str(locked)], capture_output=True).returncode != 0:
+        pytest.skip("running as root on a file system without the immutable attribute: no folder is read-only")
+    try:
+        yield locked
+    finally:
+        subprocess.run([chattr, "-i", str(locked)], check=True)
+
+
+def test_a_read_only_folder_is_refused(ps, read_only_folder):
+    with pytest.raises(ps.OstrelException, match="no permission"):
+        make_image(ps, scene(8, 8, 1, np.uint8), "Mono8").Save(str(read_only_folder / "x.png"))
+    assert listing(read_only_folder) == []
 
 
 def test_saving_over_a_file_replaces_it_whole(ps, folder):

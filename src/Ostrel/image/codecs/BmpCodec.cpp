@@ -254,7 +254,9 @@ namespace Ostrel
             }
 
             const uint64_t stride = (uint64_t(width) * bits + 31) / 32 * 4;
-            if (dataOffset > bytes.size() || stride * uint64_t(height) > bytes.size() - dataOffset)
+            uint64_t pixelBytes = 0;
+            if (dataOffset > bytes.size() || __builtin_mul_overflow(stride, uint64_t(height), &pixelBytes) ||
+                pixelBytes > bytes.size() - dataOffset)
                 ThrowBadFile(file, "BMP", "it is truncated: its pixels end before the image does");
 
             auto channelOf = [](uint32_t pixel, uint32_t mask) -> uint8_t {
