@@ -69,3 +69,6 @@ OSTREL_SELF_ARGUMENT(true)
 OSTREL_SELF_ARGUMENT(false)
 
 %include "Stereo.i"
+
+// Firmware update (libOstrelUpdate).
+%include "Update.i"
