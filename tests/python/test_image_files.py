@@ -507,6 +507,27 @@ def test_saving_over_a_file_replaces_it_whole(ps, folder):
     assert listing(folder) == ["image.png"]
 
 
+def test_threads_saving_one_name_leave_one_whole_image(ps, folder):
+    import threading
+
+    pictures = [scene(300, 200, 3, np.uint8, seed=s) for s in (1, 2)]
+    images = [make_image(ps, p, "RGB8") for p in pictures]
+    path = str(folder / "shared.png")
+
+    def save_often(image):
+        for _ in range(6):
+            image.Save(path)
+
+    threads = [threading.Thread(target=save_often, args=(images[i % 2],)) for i in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    loaded = ps.Image.Load(path).GetNDArray()
+    assert any(np.array_equal(loaded, p) for p in pictures)
+    assert listing(folder) == ["shared.png"]
+
+
 def png_chunk(kind, data):
     import zlib
 
