@@ -422,6 +422,16 @@ def test_formats_a_file_cannot_hold_are_refused_with_the_way_out(ps, folder, fmt
     assert listing(folder) == [existing.name]
 
 
+def test_a_compressed_payload_is_not_read_as_pixels(ps, folder):
+    payload = np.arange(100, dtype=np.uint8)  # far fewer bytes than 64 x 64 pixels
+    image = ps.Image.Create(64, 64, 0, 0, ps.PixelFormat_Mono8, payload, ps.OSTREL_TLPAYLOAD_TYPE_JPEG, 100)
+    with pytest.raises(ps.OstrelException, match="compressed data"):
+        image.Save(str(folder / "payload.png"))
+    image.Save(str(folder / "payload.osi"))
+    np.testing.assert_array_equal(ps.Image.Load(str(folder / "payload.osi")).GetData(), payload)
+    assert listing(folder) == ["payload.osi"]
+
+
 @pytest.mark.parametrize(
     "option_class, field, value",
     [

@@ -158,6 +158,17 @@ namespace Ostrel
             }
             if (view.width == 0 || view.height == 0)
                 OSTREL_THROW(OSTREL_ERR_NO_DATA, "The image has no pixels to save: its width or height is 0.");
+            // A compressed payload (a camera's JPEG, say) is no rows of pixels, and is shorter
+            // than they would be: reading it as rows would read past its end.
+            const size_t rowBytes = view.width * layout.channels * layout.bytesPerSample;
+            if (image.IsCompressed() || view.imageSize < view.stride * (view.height - 1) + rowBytes)
+            {
+                const std::string message = std::string("The image holds compressed data, not rows of pixels: it cannot be "
+                                                        "saved as ") +
+                                            formatName +
+                                            ". Save it raw or in the SDK's own file (SIOption), which keep its bytes.";
+                OSTREL_THROW(OSTREL_ERR_IM_NOT_SUPPORTED, message.c_str());
+            }
             return SourceImage(std::move(view), layout);
         }
 
