@@ -277,7 +277,9 @@ namespace
             DeepSampleCase{".png", PixelFormat_Mono14, 14},
             DeepSampleCase{".pgm", PixelFormat_Mono10, 10},
             DeepSampleCase{".pgm", PixelFormat_Mono12, 12},
-            DeepSampleCase{".pgm", PixelFormat_Mono14, 14}),
+            DeepSampleCase{".pgm", PixelFormat_Mono14, 14},
+            DeepSampleCase{".tif", PixelFormat_Mono10, 10},
+            DeepSampleCase{".tif", PixelFormat_Mono12, 12}),
         [](const ::testing::TestParamInfo<DeepSampleCase>& info) {
             return std::string(info.param.extension + 1) + "_" + std::to_string(info.param.bits);
         });

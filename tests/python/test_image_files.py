@@ -113,8 +113,10 @@ LOSSLESS_CASES = [
 def test_lossless_files_we_write_read_the_same_in_the_oracle(ps, folder, ext, fmt, channels, dtype, oracle):
     pixels = scene(37, 53, channels, dtype)
     path = folder / ("ours" + ext)
-    make_image(ps, pixels, fmt).Save(str(path))
+    image = make_image(ps, pixels, fmt)
+    image.Save(str(path))
     np.testing.assert_array_equal(ORACLES[oracle][0](path), red_first(pixels, fmt))
+    np.testing.assert_array_equal(image.GetNDArray(), pixels)  # saving changes nothing in the image
 
 
 # A file has one colour order: the oracles write red-first images only.
@@ -216,7 +218,9 @@ def test_tiff_with_each_lossless_compression(ps, folder, method, pillow_name):
     option = ps.TIFFOption()
     option.compression = getattr(ps, "OSTREL_TIFF_COMPRESS_METHOD_" + method)
     ours = folder / "ours.tif"
-    make_image(ps, pixels, "RGB8").Save(str(ours), option)
+    image = make_image(ps, pixels, "RGB8")
+    image.Save(str(ours), option)
+    np.testing.assert_array_equal(image.GetNDArray(), pixels)  # the predictor works on a copy
     with PILImage.open(ours) as read:
         assert read.info["compression"] == pillow_name
         np.testing.assert_array_equal(np.array(read), pixels)

@@ -123,17 +123,21 @@ namespace Ostrel
             {
                 RowForm form; // red first, native byte order: libtiff records the byte order
                 std::vector<uint8_t> scratch(source.RowBytes());
+                std::vector<uint8_t> bits(bilevel ? (source.Width() + 7) / 8 : 0);
                 for (size_t y = 0; y < source.Height(); ++y)
                 {
-                    const uint8_t* row = source.RowIn(y, form, scratch.data());
+                    // Always a copy: the predictor of LZW and Deflate works in the buffer it is
+                    // given, and must never change the image being saved.
+                    source.ConvertRow(y, form, scratch.data());
+                    const uint8_t* row = scratch.data();
                     if (bilevel)
                     {
                         // One bit per pixel, 1 for black (the file says 0 is white).
-                        std::fill(scratch.begin(), scratch.end(), 0);
+                        std::fill(bits.begin(), bits.end(), 0);
                         for (size_t x = 0; x < source.Width(); ++x)
                             if (row[x] == 0)
-                                scratch[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-                        row = scratch.data();
+                                bits[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+                        row = bits.data();
                     }
                     if (TIFFWriteScanline(tiff, const_cast<uint8_t*>(row), static_cast<uint32_t>(y), 0) < 0)
                         ThrowWriteFailed(file, "TIFF", trap.message.empty() ? "writing failed" : trap.message);
@@ -205,6 +209,12 @@ namespace Ostrel
             if (compression->tag == COMPRESSION_JPEG)
                 TIFFSetField(t, TIFFTAG_JPEGQUALITY, 75);
             TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+            if (layout.bytesPerSample == 2 && layout.significantBits < 16)
+            {
+                // The baseline tag for the largest sample value tells a 12-bit image in 16-bit
+                // samples from a 16-bit one, so that it loads back as the same pixel format.
+                TIFFSetField(t, TIFFTAG_MAXSAMPLEVALUE, static_cast<uint16_t>((1u << layout.significantBits) - 1));
+            }
             TIFFSetField(t, TIFFTAG_SOFTWARE, "Ostrel SDK");
             WriteRows(t, source, fax, file, trap);
             if (!TIFFWriteDirectory(t))
@@ -411,7 +421,13 @@ namespace Ostrel
             const unsigned channels = direct ? (grey ? 1 : samples) : (samples == 4 || samples == 2 ? 4 : 3);
             const unsigned bytesPerSample = direct && bits == 16 ? 2 : 1;
             CheckDeclaredSize(file, "TIFF", width, height, channels, bytesPerSample, MaxExpansionOfTag(static_cast<uint16_t>(compression)));
-            const PixelFormatEnums format = PixelFormatOf(channels, bytesPerSample * 8);
+            unsigned depth = bytesPerSample * 8;
+            uint16_t maxSample = 0;
+            if (depth == 16 && photometric != PHOTOMETRIC_MINISWHITE && TIFFGetField(t, TIFFTAG_MAXSAMPLEVALUE, &maxSample) == 1)
+                for (unsigned significant : {10u, 12u, 14u})
+                    if (maxSample == (1u << significant) - 1)
+                        depth = significant;
+            const PixelFormatEnums format = PixelFormatOf(channels, depth);
             ImagePtr image = NewImage(width, height, format);
             if (direct)
             {
