@@ -65,4 +65,5 @@ OSTREL_SELF_ARGUMENT(true)
 %include "EventHandlers.i"
 OSTREL_SELF_ARGUMENT(false)
 
+%include "ImageUtility.i"
 %include "Stereo.i"
