@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+#include <vector>
 
 #include "ImageUtility.h"
 #include "utility/Samples.h"
@@ -78,19 +80,28 @@ namespace Ostrel
         {
             const double span = from.high - from.low;
             const double scale = span == 0.0 ? 0.0 : (to.high - to.low) / span;
+            const auto map = [&](double value) {
+                return ToSample<Out>(to.low + (value - from.low) * scale, out.absoluteMin, out.absoluteMax);
+            };
             const size_t count = view.width * in.channels;
             uint8_t* pixels = Pixels(result);
             const size_t stride = result->GetStride();
+            // Integer samples of 8 or 16 bits take few values: each is mapped once, into a table.
+            constexpr bool tabled = std::is_integral<In>::value && sizeof(In) <= 2;
+            std::vector<Out> table(tabled ? size_t(1) << (8 * sizeof(In)) : 0);
+            const double lowest = static_cast<double>(std::numeric_limits<In>::lowest());
+            for (size_t i = 0; i < table.size(); ++i)
+                table[i] = map(lowest + static_cast<double>(i));
             for (size_t y = 0; y < view.height; ++y)
             {
                 const uint8_t* source = RowOf(view, y);
                 uint8_t* target = pixels + y * stride;
                 for (size_t i = 0; i < count; ++i)
                 {
-                    const double value = LoadSample<In>(source + i * sizeof(In));
-                    StoreSample<Out>(
-                        target + i * sizeof(Out),
-                        ToSample<Out>(to.low + (value - from.low) * scale, out.absoluteMin, out.absoluteMax));
+                    const In value = LoadSample<In>(source + i * sizeof(In));
+                    const Out mapped = tabled ? table[static_cast<size_t>(static_cast<double>(value) - lowest)]
+                                              : map(static_cast<double>(value));
+                    StoreSample<Out>(target + i * sizeof(Out), mapped);
                 }
             }
         }

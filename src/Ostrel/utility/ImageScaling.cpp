@@ -18,6 +18,26 @@ namespace Ostrel
         // that width times height times bytes per pixel cannot wrap.
         constexpr double kMaxSide = 1 << 20;
 
+        /** Copies whole pixels of N bytes; a row equal to the one before is copied whole. */
+        template <size_t N>
+        void CopyPixels(const ImagePixelView& view, const std::vector<size_t>& rows, const std::vector<size_t>& columns,
+                        uint8_t* out, size_t outStride)
+        {
+            const size_t width = columns.size();
+            for (size_t y = 0; y < rows.size(); ++y)
+            {
+                uint8_t* row = out + y * outStride;
+                if (y > 0 && rows[y] == rows[y - 1])
+                {
+                    std::memcpy(row, row - outStride, width * N);
+                    continue;
+                }
+                const uint8_t* in = RowOf(view, rows[y]);
+                for (size_t x = 0; x < width; ++x)
+                    std::memcpy(row + x * N, in + columns[x], N);
+            }
+        }
+
         size_t ScaledSide(size_t side, double factor)
         {
             const double scaled = std::round(static_cast<double>(side) * factor);
@@ -62,15 +82,40 @@ namespace Ostrel
                 const size_t source = static_cast<size_t>((static_cast<double>(x) + 0.5) * view.width / width);
                 columns[x] = (source < view.width ? source : view.width - 1) * pixelBytes;
             }
+            std::vector<size_t> rows(height);
             for (size_t y = 0; y < height; ++y)
             {
-                size_t sourceRow = static_cast<size_t>((static_cast<double>(y) + 0.5) * view.height / height);
-                if (sourceRow >= view.height)
-                    sourceRow = view.height - 1;
-                const uint8_t* in = RowOf(view, sourceRow);
-                uint8_t* row = out + y * outStride;
-                for (size_t x = 0; x < width; ++x)
-                    std::memcpy(row + x * pixelBytes, in + columns[x], pixelBytes);
+                const size_t source = static_cast<size_t>((static_cast<double>(y) + 0.5) * view.height / height);
+                rows[y] = source < view.height ? source : view.height - 1;
+            }
+            switch (pixelBytes)
+            {
+            case 1:
+                CopyPixels<1>(view, rows, columns, out, outStride);
+                break;
+            case 2:
+                CopyPixels<2>(view, rows, columns, out, outStride);
+                break;
+            case 3:
+                CopyPixels<3>(view, rows, columns, out, outStride);
+                break;
+            case 4:
+                CopyPixels<4>(view, rows, columns, out, outStride);
+                break;
+            case 6:
+                CopyPixels<6>(view, rows, columns, out, outStride);
+                break;
+            case 8:
+                CopyPixels<8>(view, rows, columns, out, outStride);
+                break;
+            default:
+                for (size_t y = 0; y < height; ++y)
+                {
+                    const uint8_t* in = RowOf(view, rows[y]);
+                    uint8_t* row = out + y * outStride;
+                    for (size_t x = 0; x < width; ++x)
+                        std::memcpy(row + x * pixelBytes, in + columns[x], pixelBytes);
+                }
             }
             return result;
         }

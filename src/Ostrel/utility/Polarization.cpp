@@ -2,7 +2,6 @@
 // 2 x 2 polariser blocks of a polarised sensor (layout in ImageUtilityPolarization.h).
 
 #include <cmath>
-#include <functional>
 
 #include "ImageUtilityPolarization.h"
 #include "utility/Samples.h"
@@ -81,9 +80,8 @@ namespace Ostrel
         }
 
         /** One result pixel per block, of a block-sized image in the given format. */
-        template <class Out, class In>
-        ImagePtr PerBlock(const PolarSource& source, PixelFormatEnums format,
-                          const std::function<double(const double (&)[4])>& compute)
+        template <class Out, class In, class Compute>
+        ImagePtr PerBlock(const PolarSource& source, PixelFormatEnums format, Compute compute)
         {
             SampleLayout out;
             DescribeSamples(format, out);
@@ -103,16 +101,17 @@ namespace Ostrel
             return result;
         }
 
-        ImagePtr QuadrantSized(const PolarSource& source, const std::function<double(const double (&)[4])>& compute)
+        template <class Compute>
+        ImagePtr QuadrantSized(const PolarSource& source, Compute compute)
         {
             if (source.layout.type == SampleType::U8)
                 return PerBlock<uint8_t, uint8_t>(source, source.quadrantFormat, compute);
             return PerBlock<uint16_t, uint16_t>(source, source.quadrantFormat, compute);
         }
 
+        template <class Compute>
         ImagePtr FloatImage(
-            const ImagePtr& srcImage, ColorProcessingAlgorithm algorithm, const char* operation,
-            const std::function<double(const double (&)[4])>& compute)
+            const ImagePtr& srcImage, ColorProcessingAlgorithm algorithm, const char* operation, Compute compute)
         {
             const PolarSource source = OpenSource(srcImage, operation, OSTREL_HERE);
             if (static_cast<unsigned>(algorithm) > static_cast<unsigned>(OSTREL_COLOR_PROCESSING_ALGORITHM_WEIGHTED_DIRECTIONAL_FILTER))
@@ -143,12 +142,18 @@ namespace Ostrel
         {
             return i[1] - i[3];
         }
+        /** The intensity of the linearly polarised part. */
+        inline double Linear(const double (&i)[4])
+        {
+            const double s1 = S1(i), s2 = S2(i);
+            return std::sqrt(s1 * s1 + s2 * s2);
+        }
         inline double Dolp(const double (&i)[4])
         {
             const double s0 = S0(i);
             if (s0 <= 0.0)
                 return 0.0;
-            const double dolp = std::hypot(S1(i), S2(i)) / s0;
+            const double dolp = Linear(i) / s0;
             return dolp > 1.0 ? 1.0 : dolp;
         }
         inline double Aolp(const double (&i)[4])
@@ -160,7 +165,7 @@ namespace Ostrel
         }
         inline double GlareReduced(const double (&i)[4])
         {
-            return (S0(i) - std::hypot(S1(i), S2(i))) / 2.0;
+            return (S0(i) - Linear(i)) / 2.0;
         }
 
         ImagePtr Quadrant(const ImagePtr& srcImage, PolarizationQuadrant desiredQuadrant)
@@ -177,7 +182,8 @@ namespace Ostrel
 
         ImagePtr Glare(const ImagePtr& srcImage)
         {
-            return QuadrantSized(OpenSource(srcImage, "Reducing glare", OSTREL_HERE), GlareReduced);
+            return QuadrantSized(OpenSource(srcImage, "Reducing glare", OSTREL_HERE),
+                                 [](const double(&i)[4]) { return GlareReduced(i); });
         }
     } // namespace
 
@@ -208,13 +214,14 @@ namespace Ostrel
 #define OSTREL_POLAR_FLOAT_IMAGE(Method, Compute, Operation, Dest)                                          \
     ImagePtr ImageUtilityPolarization::Method(const ImagePtr& srcImage, ColorProcessingAlgorithm colorProcessingAlg) \
     {                                                                                                         \
-        return FloatImage(srcImage, colorProcessingAlg, Operation, Compute);                                  \
+        return FloatImage(srcImage, colorProcessingAlg, Operation, [](const double(&i)[4]) { return Compute(i); }); \
     }                                                                                                         \
     void ImageUtilityPolarization::Method(                                                                    \
         const ImagePtr& srcImage, ImagePtr& Dest, ColorProcessingAlgorithm colorProcessingAlg)                \
     {                                                                                                         \
         RequireDestination(Dest, #Dest, OSTREL_HERE);                                                         \
-        Deliver(FloatImage(srcImage, colorProcessingAlg, Operation, Compute), Dest, #Dest, OSTREL_HERE);      \
+        Deliver(FloatImage(srcImage, colorProcessingAlg, Operation, [](const double(&i)[4]) { return Compute(i); }), \
+                Dest, #Dest, OSTREL_HERE);                                                                    \
     }
 
     OSTREL_POLAR_FLOAT_IMAGE(CreateStokesS0, S0, "Stokes S0", destStokesS0Image)

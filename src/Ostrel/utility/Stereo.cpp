@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "Camera.h"
 #include "CameraPtr.h"
@@ -37,27 +38,37 @@ namespace Ostrel
             const StereoGeometry geometry(parameters, OSTREL_HERE);
             const ImagePixelView view = DisparityView(disparityImage, OSTREL_HERE);
             const double maxDepth = ImageUtilityStereo::maxDepthThresholdInMm;
+            // The depth of a pixel depends on its sample alone: each of the 65536 samples is
+            // worked out once (0 in valid marks a sample without depth).
+            std::vector<uint16_t> depthOf(65536, invalidDepthVal);
+            std::vector<uint8_t> valid(65536, 0);
+            for (size_t sample = 0; sample < depthOf.size(); ++sample)
+            {
+                double z;
+                if (!geometry.DepthOf(static_cast<uint16_t>(sample), z))
+                    continue;
+                const double millimetres = std::round(z * 1000.0);
+                if (millimetres <= maxDepth && millimetres <= 65535.0)
+                {
+                    depthOf[sample] = static_cast<uint16_t>(millimetres);
+                    valid[sample] = 1;
+                }
+            }
             ImagePtr result = NewImage(view.width, view.height, PixelFormat_Mono16);
             uint8_t* pixels = Pixels(result);
             const size_t stride = result->GetStride();
-            double low = std::numeric_limits<double>::infinity();
-            double high = 0.0;
-            Point3 point;
+            unsigned low = 65536, high = 0;
             for (size_t v = 0; v < view.height; ++v)
             {
                 uint8_t* row = pixels + v * stride;
                 for (size_t u = 0; u < view.width; ++u)
                 {
-                    uint16_t depth = invalidDepthVal;
-                    if (geometry.PointOf(DisparityAt(view, u, v), u, v, point))
+                    const uint16_t sample = DisparityAt(view, u, v);
+                    const uint16_t depth = depthOf[sample];
+                    if (valid[sample])
                     {
-                        const double millimetres = std::round(point.z * 1000.0);
-                        if (millimetres <= maxDepth && millimetres <= 65535.0)
-                        {
-                            depth = static_cast<uint16_t>(millimetres);
-                            low = millimetres < low ? millimetres : low;
-                            high = millimetres > high ? millimetres : high;
-                        }
+                        low = depth < low ? depth : low;
+                        high = depth > high ? depth : high;
                     }
                     StoreSample<uint16_t>(row + u * sizeof(uint16_t), depth);
                 }

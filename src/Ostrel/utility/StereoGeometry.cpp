@@ -27,7 +27,7 @@ namespace Ostrel
                       "The stereo camera's coordinateOffset and principal point must be finite numbers.", where);
         }
 
-        bool StereoGeometry::PointOf(uint16_t sample, double u, double v, Point3& point) const
+        bool StereoGeometry::DepthOf(uint16_t sample, double& z) const
         {
             if (sample == 0)
                 return false;
@@ -37,10 +37,16 @@ namespace Ostrel
                 sample * static_cast<double>(m_parameters.disparityScaleFactor) + m_parameters.coordinateOffset;
             if (!(disparity > 0.0))
                 return false;
-            const double f = m_parameters.focalLength;
-            const double z = f * m_parameters.baseline / disparity;
-            if (z > m_maxDepth)
+            z = static_cast<double>(m_parameters.focalLength) * m_parameters.baseline / disparity;
+            return z <= m_maxDepth;
+        }
+
+        bool StereoGeometry::PointOf(uint16_t sample, double u, double v, Point3& point) const
+        {
+            double z;
+            if (!DepthOf(sample, z))
                 return false;
+            const double f = m_parameters.focalLength;
             point.x = (u - m_parameters.principalPointU) * z / f;
             point.y = (v - m_parameters.principalPointV) * z / f;
             point.z = z;

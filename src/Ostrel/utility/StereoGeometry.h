@@ -26,6 +26,9 @@ namespace Ostrel
             /** @throws Exception OSTREL_ERR_INVALID_PARAMETER for a focal length, baseline or scale that is not a positive number. */
             StereoGeometry(const StereoCameraParameters& parameters, const SourceLocation& where);
 
+            /** The depth z of a sample; false when the sample gives no point. */
+            bool DepthOf(uint16_t sample, double& z) const;
+
             /** The point of a sample at column u, row v; false when the sample gives none. */
             bool PointOf(uint16_t sample, double u, double v, Point3& point) const;
 
