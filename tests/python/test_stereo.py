@@ -340,3 +340,26 @@ def test_whether_a_camera_is_stereo_needs_it_initialised(ps, system):
         ps.ImageUtilityStereo.IsStereoCamera(camera)
     with pytest.raises(ps.OstrelException, match="empty camera handle"):
         ps.ImageUtilityStereo.IsStereoCamera(ps.CameraPtr())
+
+
+@pytest.mark.parametrize(
+    "record, flat",
+    [
+        ("Stereo3DPoint", "Stereo3DPoint_x_get"),
+        ("Stereo3DPoint", "Stereo3DPoint_pixel_get"),
+        ("StereoCameraParameters", "StereoCameraParameters_baseline_get"),
+        ("PointCloudParameters", "PointCloudParameters_ROIImageLeft_get"),
+        ("CCMSettings", "CCMSettings_Application_get"),
+        ("CCMSettings", "CCMSettings_CustomCCMCode_get"),
+        ("PointCloud", "PointCloud_GetNumPoints"),
+        ("PointCloud", "IPointCloud_GetNumPoints"),
+    ],
+)
+def test_none_or_a_deleted_object_is_refused(ps, record, flat):
+    import _PyOstrel
+
+    deleted = getattr(ps, record)()
+    getattr(_PyOstrel, "delete_" + record)(deleted)
+    for obj in (None, deleted):
+        with pytest.raises(TypeError, match=f"in method '{flat}', argument 1 of type"):
+            getattr(_PyOstrel, flat)(obj)

@@ -2,6 +2,10 @@
 // Every method is static, so each is a flat function without self; the classes can still be
 // instantiated, and their instances hold nothing.
 
+// None or a deleted proxy as the object of a record's or a cloud's method is refused with
+// the argument error instead of reaching a null object.
+OSTREL_SELF_ARGUMENT(true)
+
 %{
 #include "ImageUtility.h"
 #include "ImageUtilityCCM.h"
@@ -33,3 +37,4 @@ OSTREL_NONE_SELECTS(const Ostrel::CCMSettings)
 %clear const Ostrel::ImagePtr &;
 %clear const Ostrel::CCMSettings &;
 %clear const std::string & CustomCCMCode;
+OSTREL_SELF_ARGUMENT(false)

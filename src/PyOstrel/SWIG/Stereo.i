@@ -3,6 +3,10 @@
 // cloud through its virtual methods, so a subclass's overrides are called by ComputePointCloud,
 // saving and loading.
 
+// None or a deleted proxy as the object of a record's or a cloud's method is refused with
+// the argument error instead of reaching a null object.
+OSTREL_SELF_ARGUMENT(true)
+
 %{
 #include "ImageUtilityStereo.h"
 #include "PointCloud.h"
@@ -104,3 +108,4 @@ OSTREL_OVERRIDABLE(Ostrel::PointCloud, PrintPoints)
 %clear Ostrel::ImagePixel *pixel;
 %clear uint16_t invalidDepthVal;
 %clear Ostrel::PointCloud;
+OSTREL_SELF_ARGUMENT(false)
