@@ -67,3 +67,6 @@ OSTREL_SELF_ARGUMENT(false)
 
 %include "ImageUtility.i"
 %include "Stereo.i"
+
+// Firmware update (libOstrelUpdate).
+%include "Update.i"
