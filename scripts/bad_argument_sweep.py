@@ -35,6 +35,9 @@ PREFIXES = (
     "_SWIG_CFltPtr_", "CFloatPtr_", "CNodeMapPtr_", "CNodeMapDynPtr_", "INodeMapDyn_", "NodeMap_", "IDeviceInfo_",
     "CDeviceInfoPtr_", "MemoryPort_", "RegisterNodeCallback", "DeregisterNodeCallback", "NodeCallback_",
 )
+# The utilities' records and point clouds.
+PREFIXES += ("IPointCloud_", "PointCloud_", "Stereo3DPoint_", "StereoCameraParameters_", "PointCloudParameters_",
+             "CCMSettings_")
 # A standalone node map with a node of every kind, over memory.
 NODES_XML = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "genicam", "binding", "nodes.xml")
 LIFECYCLE = ("new_", "delete_", "disown_")
@@ -42,6 +45,7 @@ CLASSES = ("Camera", "ICamera", "Image", "IImage", "System", "ISystem", "Interfa
            "DeviceEventHandler", "DeviceArrival", "DeviceRemoval", "InterfaceEventHandler", "InterfaceArrival",
            "InterfaceRemoval", "SystemEventHandler", "ImageEventHandler", "ImageListEventHandler", "LoggingEvent",
            "TransportLayer", "LibraryVersion", "ActionCommandResult")
+CLASSES += ("PointCloud", "Stereo3DPoint", "StereoCameraParameters", "PointCloudParameters", "CCMSettings")
 
 
 def functions():
@@ -172,6 +176,15 @@ def pool():
     selves[("RegisterNodeCallback", "DeregisterNodeCallback")] = everything
     selves[("NodeCallback_",)] = [callback]
     values += everything[::3] + [standalone, port, callback]
+
+    cloud = ps.PointCloud()
+    cloud.AddPoint(ps.Stereo3DPoint())
+    records = [ps.Stereo3DPoint(), ps.StereoCameraParameters(), ps.PointCloudParameters(), ps.CCMSettings(), ps.ImagePixel()]
+    selves[("IPointCloud_", "PointCloud_")] = [cloud, ps.PointCloud(cloud)]
+    for record in records[:4]:
+        selves[(type(record).__name__ + "_",)] = [record]
+    disparity = ps.Image.Create(4, 4, 0, 0, ps.PixelFormat_Mono16, numpy.full(16, 640, numpy.uint16))
+    values += records + [cloud, disparity, [0.0, 0.0]]
 
     def stir(rng):
         op = rng.choice(["deinit", "init", "begin", "end", "grab", "release"])
