@@ -85,6 +85,17 @@ namespace PyOstrel
             return array;
         }
 
+        /** What to do with an image GetNDArray cannot shape: name its format and the ways out. */
+        std::string HowToReach(const Ostrel::ImagePixelView& view)
+        {
+            const Ostrel::PixelFormatTable::Entry& entry = Ostrel::PixelFormatTable::Lookup(view.pixelFormat);
+            const char* examples = entry.numChannels > 1 || entry.pattern != Ostrel::PixelFormatTable::Pattern::None
+                                       ? "PixelFormat_RGB8 or PixelFormat_BGR8"
+                                       : "PixelFormat_Mono8 or PixelFormat_Mono16";
+            return std::string(" This image is ") + entry.name + ": convert it with ImageProcessor().Convert(image, " +
+                   examples + ") first, or read its raw bytes with GetData().";
+        }
+
         void RequireData(const Ostrel::ImagePixelView& view, const char* origin)
         {
             if (view.data == nullptr)
@@ -190,7 +201,8 @@ namespace PyOstrel
             throw Failure(
                 __LINE__,
                 kShapedOrigin,
-                "The current pixel format is not supported. Please convert the image to a supported format.",
+                "The current pixel format is not supported. Please convert the image to a supported format." +
+                    HowToReach(view),
                 Ostrel::OSTREL_ERR_NOT_IMPLEMENTED);
         const int elementType = ShapedElementType(view.intType);
         if (elementType < 0)
@@ -198,7 +210,7 @@ namespace PyOstrel
                 __LINE__,
                 kShapedOrigin,
                 "Packed image formats are not supported in this function. Please convert the image to a supported "
-                "format.",
+                "format." + HowToReach(view),
                 Ostrel::OSTREL_ERR_NOT_IMPLEMENTED);
         RequireData(view, kShapedOrigin);
         const size_t element = elementType == NPY_UINT16 ? 2 : 1;

@@ -134,6 +134,23 @@ namespace Ostrel
             image->m_pImpl->state = std::move(state);
             return ImagePtr(std::shared_ptr<IImage>(std::move(image)));
         }
+
+        ImagePtr ImageFactory::MakeDerived(
+            const IImage& source, PixelFormatEnums pixelFormat, ColorProcessingAlgorithm colorProcessing)
+        {
+            auto state = std::make_shared<ImageState>(Describe(
+                source.GetWidth(), source.GetHeight(), source.GetXOffset(), source.GetYOffset(), 0, 0, pixelFormat,
+                OSTREL_TLPAYLOAD_TYPE_IMAGE));
+            OwnNewBuffer(*state);
+            state->colorProcessing = colorProcessing;
+            state->id = source.GetID();
+            state->frameId = source.GetFrameID();
+            state->timestamp = source.GetTimeStamp();
+            state->streamIndex = source.GetStreamIndex();
+            state->incomplete = source.IsIncomplete();
+            state->status = source.GetImageStatus();
+            return Make(std::move(state));
+        }
     } // namespace ImageInternal
 
     Image::Image() : m_pImpl(new Impl)

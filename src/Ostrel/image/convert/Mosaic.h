@@ -1,0 +1,135 @@
+#ifndef OSTREL_IMAGE_CONVERT_MOSAIC_H
+#define OSTREL_IMAGE_CONVERT_MOSAIC_H
+
+// A Bayer image ready for demosaicing: its samples unpacked to 16 bits, with a border of
+// kMosaicBorder samples on every side mirrored from the inside (the edge sample is not
+// repeated: x = -1 reads x = 1). Mirroring keeps the colour of every site, so the kernels
+// read their neighbourhood without any test for the image's edge, and an edge pixel is
+// interpolated as if the image went on with its own mirror image.
+//
+// Every demosaicing algorithm is a row kernel over a mosaic: it writes R, G, B and A (the
+// largest value) of each pixel of one row.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "CameraDefs.h"
+#include "image/pixel/PixelLayout.h"
+
+namespace Ostrel
+{
+    namespace Convert
+    {
+        constexpr ptrdiff_t kMosaicBorder = 4;
+
+        enum class Site : uint8_t
+        {
+            R,
+            G,
+            B,
+        };
+
+        struct Mosaic
+        {
+            std::vector<uint16_t> samples; // (width + 2 border) x (height + 2 border)
+            const uint16_t* origin = nullptr; // sample (0, 0)
+            ptrdiff_t stride = 0;             // samples from one row to the next
+            size_t width = 0;
+            size_t height = 0;
+            unsigned bits = 8;
+            int max = 255;
+            int redX = 0; // where red lies in the 2 x 2 cells
+            int redY = 0;
+
+            int At(ptrdiff_t x, ptrdiff_t y) const
+            {
+                return origin[y * stride + x];
+            }
+
+            Site SiteAt(ptrdiff_t x, ptrdiff_t y) const
+            {
+                const bool xr = (x & 1) == redX, yr = (y & 1) == redY;
+                return xr && yr ? Site::R : !xr && !yr ? Site::B : Site::G;
+            }
+
+            /** The sample in row y, plus or minus whole rows: for row pointers in a kernel. */
+            const uint16_t* Row(ptrdiff_t y) const
+            {
+                return origin + y * stride;
+            }
+        };
+
+        /** Sets a mosaic's size, pattern and bit depth and gives it room for its samples. */
+        void PrepareMosaic(Mosaic& mosaic, size_t width, size_t height, Pixel::BayerPhase phase, unsigned bits);
+        /** Stores row y of the image (width samples) with its mirrored left and right border. */
+        void StoreMosaicRow(Mosaic& mosaic, size_t y, const uint16_t* samples);
+        /** Fills the rows above and below the image by mirroring, once every row is stored. */
+        void MirrorMosaicRows(Mosaic& mosaic);
+
+        /** Writes R, G, B and A (opaque) of row y's pixels into out (width * 4 samples). */
+        using DemosaicRow = void (*)(const Mosaic& mosaic, size_t y, uint16_t* out);
+
+        /** The kernel of an algorithm; a null pointer for OSTREL_COLOR_PROCESSING_ALGORITHM_NONE or an unknown value. */
+        DemosaicRow DemosaicKernel(ColorProcessingAlgorithm algorithm);
+
+        // The kernels, one file each.
+        void DemosaicNearestNeighbor(const Mosaic& mosaic, size_t y, uint16_t* out);
+        void DemosaicNearestNeighborAverage(const Mosaic& mosaic, size_t y, uint16_t* out);
+        void DemosaicBilinear(const Mosaic& mosaic, size_t y, uint16_t* out);
+        void DemosaicEdgeSensing(const Mosaic& mosaic, size_t y, uint16_t* out);
+        void DemosaicHighQualityLinear(const Mosaic& mosaic, size_t y, uint16_t* out);
+        void DemosaicAdaptiveHomogeneity(const Mosaic& mosaic, size_t y, uint16_t* out);
+        void DemosaicDirectional(const Mosaic& mosaic, size_t y, uint16_t* out);
+        void DemosaicVariableGradients(const Mosaic& mosaic, size_t y, uint16_t* out);
+        void DemosaicWeightedDirectional(const Mosaic& mosaic, size_t y, uint16_t* out);
+
+        // What several kernels share.
+
+        /** num / den rounded half up, for a negative num too (den > 0). */
+        inline int RoundDiv(int num, int den)
+        {
+            const int twice = 2 * num + den;
+            const int q = twice / (2 * den);
+            return (twice % (2 * den) != 0 && twice < 0) ? q - 1 : q;
+        }
+
+        inline uint16_t Clamp(int value, int max)
+        {
+            return uint16_t(value < 0 ? 0 : value > max ? max : value);
+        }
+
+        inline void StorePixel(uint16_t* px, int r, int g, int b, int max)
+        {
+            px[0] = Clamp(r, max);
+            px[1] = Clamp(g, max);
+            px[2] = Clamp(b, max);
+            px[3] = uint16_t(max);
+        }
+
+        /** A green estimate at any site: the site's own sample at a green site. */
+        using GreenAt = int (*)(const Mosaic& mosaic, ptrdiff_t x, ptrdiff_t y);
+
+        /**
+         * Red and blue from colour differences: at each site the missing colour is the green
+         * estimate plus the mean difference (colour - green) of the nearest sites of that
+         * colour (the two beside or above and below a green site, the four diagonal ones at
+         * a red or blue site). Writes the pixel.
+         */
+        void StoreFromColourDifferences(const Mosaic& mosaic, ptrdiff_t x, ptrdiff_t y, GreenAt green, uint16_t* px);
+
+        /**
+         * Hamilton and Adams' directional green estimates at a red or blue site, times four:
+         * the mean of the two green neighbours along the direction, corrected by the second
+         * derivative of the site's own colour; and the gradients that choose between them.
+         */
+        struct DirectionalGreen
+        {
+            int horizontal4, vertical4; // estimates times 4
+            int gradientH, gradientV;
+        };
+        DirectionalGreen EstimateGreen(const Mosaic& mosaic, ptrdiff_t x, ptrdiff_t y);
+    } // namespace Convert
+} // namespace Ostrel
+
+#endif
