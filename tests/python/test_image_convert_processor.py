@@ -170,6 +170,18 @@ def test_an_override_returning_no_image_is_a_type_mismatch(ps, grey, returned, e
         ps.IImageProcessor.Convert(Wrong(), grey, ps.PixelFormat_RGB8)
 
 
+def test_a_list_override_returning_none_is_a_type_mismatch_too(ps):
+    """None handed back for an image handle once made the SDK copy from address 0; the rule
+    that refuses it serves every class Python may subclass."""
+
+    class Empty(ps.ImageList):
+        def GetByIndex(self, index):
+            return None
+
+    with pytest.raises(TypeError, match="in output value of type 'Ostrel::ImagePtr'"):
+        ps.IImageList.GetByIndex(Empty(), 0)
+
+
 def test_an_override_that_raises_reaches_the_caller_with_its_text(ps, grey):
     class Failing(ps.ImageProcessor):
         def Convert(self, *args):

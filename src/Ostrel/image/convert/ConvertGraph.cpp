@@ -11,6 +11,7 @@
 #include "image/convert/RowPool.h"
 #include "image/convert/WorkRow.h"
 #include "image/convert/WriteStep.h"
+#include "image/pixel/PixelPacking.h"
 
 namespace Ostrel
 {
@@ -65,6 +66,34 @@ namespace Ostrel
                         for (size_t y = begin; y < end; ++y)
                             std::memcpy(dst.Row(y, plane), src.Row(y, plane), bytes);
                 });
+            }
+
+            /**
+             * Grey or mosaic samples into 16-bit containers of the same kind (Mono12p to Mono16,
+             * BayerRG12p to BayerRG16, Mono10 to Mono16): unpacked straight into the
+             * destination's rows and shifted there, with no working rows in between.
+             */
+            bool RunUnpackInPlace(const ImageBytes& src, const ImageBytes& dst, unsigned threads)
+            {
+                const Layout& in = *src.layout;
+                const Layout& out = *dst.layout;
+                const bool sameKind = (in.model == Model::Mono && out.model == Model::Mono) ||
+                                      (in.model == Model::Bayer && out.model == Model::Bayer && in.phase == out.phase);
+                if (!sameKind || out.packing != PixelFormatTable::Packing::None || out.containerBits != 16 ||
+                    in.sampleBits > out.sampleBits)
+                    return false;
+                const unsigned shift = out.sampleBits - in.sampleBits;
+                ForEachBand(src.height, threads, [&](size_t begin, size_t end) {
+                    for (size_t y = begin; y < end; ++y)
+                    {
+                        uint16_t* row = reinterpret_cast<uint16_t*>(dst.Row(y));
+                        Pixel::UnpackRow(in.packing, src.Row(y), src.width, in.containerBits, row);
+                        if (shift != 0)
+                            for (size_t x = 0; x < src.width; ++x)
+                                row[x] = uint16_t(row[x] << shift);
+                    }
+                });
+                return true;
             }
 
             /** Samples a row of a layout unpacks to, with room for its working form. */
@@ -130,7 +159,7 @@ namespace Ostrel
                 CopyRows(src, dst, threads);
                 return;
             }
-            if (lut == nullptr && RunFastBayer8(src, dst, algorithm, threads))
+            if (lut == nullptr && (RunFastBayer8(src, dst, algorithm, threads) || RunUnpackInPlace(src, dst, threads)))
                 return;
             const WorkFormat from = WorkFormatOf(in);
             const WorkFormat to = WorkFormatOf(out);

@@ -10,16 +10,7 @@ namespace Ostrel
     {
         void DemosaicNearestNeighborAverage(const Mosaic& m, size_t y, uint16_t* out)
         {
-            const ptrdiff_t row = ptrdiff_t(y);
-            const ptrdiff_t cellY = row & ~ptrdiff_t(1);
-            for (ptrdiff_t x = 0; x < ptrdiff_t(m.width); ++x)
-            {
-                const ptrdiff_t cellX = x & ~ptrdiff_t(1);
-                const int r = m.At(cellX + m.redX, cellY + m.redY);
-                const int b = m.At(cellX + 1 - m.redX, cellY + 1 - m.redY);
-                const int g = m.SiteAt(x, row) == Site::G ? m.At(x, row) : (m.At(x ^ 1, row) + m.At(x, row ^ 1) + 1) >> 1;
-                StorePixel(out + x * 4, r, g, b, m.max);
-            }
+            ReplicateCells<true>(m, y, out);
         }
     } // namespace Convert
 } // namespace Ostrel

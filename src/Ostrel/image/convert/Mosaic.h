@@ -107,6 +107,28 @@ namespace Ostrel
             px[3] = uint16_t(max);
         }
 
+        /**
+         * Pixel replication over the 2 x 2 cells: every pixel of a cell takes its red and blue
+         * sample; a red or blue site takes the green beside it in its row or, with
+         * AverageGreen, the rounded mean of the cell's two greens.
+         */
+        template <bool AverageGreen>
+        void ReplicateCells(const Mosaic& m, size_t y, uint16_t* out)
+        {
+            const ptrdiff_t row = ptrdiff_t(y);
+            const ptrdiff_t cellY = row & ~ptrdiff_t(1);
+            for (ptrdiff_t x = 0; x < ptrdiff_t(m.width); ++x)
+            {
+                const ptrdiff_t cellX = x & ~ptrdiff_t(1);
+                const int r = m.At(cellX + m.redX, cellY + m.redY);
+                const int b = m.At(cellX + 1 - m.redX, cellY + 1 - m.redY);
+                int g = m.At(x, row);
+                if (m.SiteAt(x, row) != Site::G)
+                    g = AverageGreen ? (m.At(x ^ 1, row) + m.At(x, row ^ 1) + 1) >> 1 : m.At(x ^ 1, row);
+                StorePixel(out + x * 4, r, g, b, m.max);
+            }
+        }
+
         /** A green estimate at any site: the site's own sample at a green site. */
         using GreenAt = int (*)(const Mosaic& mosaic, ptrdiff_t x, ptrdiff_t y);
 

@@ -15,7 +15,20 @@ namespace Ostrel
             // byte shuffles. Any other width walks the bit stream.
             void UnpackLsb12(const uint8_t* in, size_t count, uint16_t* out)
             {
+                // Four samples from one 8-byte load (six bytes used) while the load stays in
+                // the row, then pairs.
+                const size_t bytes = (count * 12 + 7) / 8;
                 size_t i = 0;
+                for (; i + 4 <= count && i / 2 * 3 + 8 <= bytes; i += 4)
+                {
+                    uint64_t word;
+                    std::memcpy(&word, in + i / 2 * 3, 8);
+                    out[i] = uint16_t(word & 0xFFF);
+                    out[i + 1] = uint16_t((word >> 12) & 0xFFF);
+                    out[i + 2] = uint16_t((word >> 24) & 0xFFF);
+                    out[i + 3] = uint16_t((word >> 36) & 0xFFF);
+                }
+                in += i / 2 * 3;
                 for (; i + 2 <= count; i += 2, in += 3)
                 {
                     out[i] = uint16_t(in[0] | ((in[1] & 0x0F) << 8));
