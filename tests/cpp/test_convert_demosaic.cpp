@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ namespace
         ColorProcessingAlgorithm algorithm;
         Pixel::BayerPhase phase;
     };
+
+    // Printed by name: the bytes of the struct include padding.
+    void PrintTo(const Case& c, std::ostream* os)
+    {
+        *os << "algorithm " << int(c.algorithm) << ", pattern " << int(c.phase);
+    }
 
     /** The mosaic of a scene given as a function of (x, y) returning R, G, B. */
     template <class Scene>

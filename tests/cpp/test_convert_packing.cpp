@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -31,6 +32,12 @@ namespace
         Packing packing;
         unsigned bits;
     };
+
+    // Printed by name: the bytes of the struct include padding.
+    void PrintTo(const Case& c, std::ostream* os)
+    {
+        *os << "packing " << int(c.packing) << ", " << c.bits << " bits";
+    }
 } // namespace
 
 class PackingRoundTrip : public ::testing::TestWithParam<Case>
