@@ -193,31 +193,41 @@ def test_bit_depth_keeps_the_most_significant_bits(ps, processor, rng, source, d
     np.testing.assert_array_equal(result, expected)
 
 
-# (format, order of Y, Cb, Cr in memory, matrix): the 4:4:4 families.
+# (format, order of Y, Cb, Cr in memory, matrix, bits): the 4:4:4 families.
 YCBCR_444 = [
-    ("YCbCr8", [0, 1, 2], "full601"),
-    ("YCbCr8_CbYCr", [1, 0, 2], "full601"),
-    ("YUV8_UYV", [1, 0, 2], "full601"),
-    ("YCbCr601_8_CbYCr", [1, 0, 2], "limited601"),
-    ("YCbCr709_8_CbYCr", [1, 0, 2], "limited709"),
+    ("YCbCr8", [0, 1, 2], "full601", 8),
+    ("YCbCr8_CbYCr", [1, 0, 2], "full601", 8),
+    ("YUV8_UYV", [1, 0, 2], "full601", 8),
+    ("YCbCr601_8_CbYCr", [1, 0, 2], "limited601", 8),
+    ("YCbCr709_8_CbYCr", [1, 0, 2], "limited709", 8),
+    ("YCbCr10_CbYCr", [1, 0, 2], "full601", 10),
+    ("YCbCr601_10_CbYCr", [1, 0, 2], "limited601", 10),
+    ("YCbCr709_12_CbYCr", [1, 0, 2], "limited709", 12),
 ]
 
 
-@pytest.mark.parametrize("name, order, matrix", YCBCR_444)
-def test_ycbcr_to_rgb_follows_the_itu_formulas(ps, processor, rng, name, order, matrix):
-    ycc = rng.integers(0, 256, size=(8, 12, 3))
+def _rgb_of_depth(bits):
+    return ("RGB8", np.uint8) if bits == 8 else ("RGB16", np.uint16)
+
+
+@pytest.mark.parametrize("name, order, matrix, bits", YCBCR_444)
+def test_ycbcr_to_rgb_follows_the_itu_formulas(ps, processor, rng, name, order, matrix, bits):
+    ycc = rng.integers(0, 1 << bits, size=(8, 12, 3))
     stored = np.empty_like(ycc)
     stored[..., order] = ycc
-    image = make_image(ps, name, 12, 8, stored.astype(np.uint8))
-    rgb = processor.Convert(image, ps.PixelFormat_RGB8).GetNDArray()
-    np.testing.assert_array_equal(rgb, ref.ycbcr_to_rgb(ycc, matrix, 8, 8))
+    image = make_image(ps, name, 12, 8, stored.astype(np.uint8 if bits == 8 else np.uint16))
+    dest, _ = _rgb_of_depth(bits)
+    rgb = processor.Convert(image, fmt(ps, dest)).GetNDArray()
+    np.testing.assert_array_equal(rgb, ref.ycbcr_to_rgb(ycc, matrix, bits, 8 if bits == 8 else 16))
 
 
-@pytest.mark.parametrize("name, order, matrix", YCBCR_444)
-def test_rgb_to_ycbcr_follows_the_itu_formulas(ps, processor, rng, name, order, matrix):
-    rgb = rng.integers(0, 256, size=(8, 12, 3)).astype(np.uint8)
-    result = processor.Convert(make_image(ps, "RGB8", 12, 8, rgb), fmt(ps, name)).GetNDArray()
-    np.testing.assert_array_equal(result[..., order], ref.rgb_to_ycbcr(rgb, matrix, 8, 8))
+@pytest.mark.parametrize("name, order, matrix, bits", YCBCR_444)
+def test_rgb_to_ycbcr_follows_the_itu_formulas(ps, processor, rng, name, order, matrix, bits):
+    source, dtype = _rgb_of_depth(bits)
+    source_bits = 8 if bits == 8 else 16
+    rgb = rng.integers(0, 1 << source_bits, size=(8, 12, 3)).astype(dtype)
+    result = processor.Convert(make_image(ps, source, 12, 8, rgb), fmt(ps, name)).GetNDArray()
+    np.testing.assert_array_equal(result[..., order], ref.rgb_to_ycbcr(rgb, matrix, source_bits, bits))
 
 
 # 4:2:2 and 4:1:1: the sample order of one group and the pixels it covers.
