@@ -85,15 +85,13 @@ namespace PyOstrel
             return array;
         }
 
-        /** What to do with an image GetNDArray cannot shape: name its format and the ways out. */
-        std::string HowToReach(const Ostrel::ImagePixelView& view)
+        /** How to make an array of an image GetNDArray cannot shape: the conversion to use. */
+        std::string HowToConvert(const Ostrel::PixelFormatTable::Entry& format)
         {
-            const Ostrel::PixelFormatTable::Entry& entry = Ostrel::PixelFormatTable::Lookup(view.pixelFormat);
-            const char* examples = entry.numChannels > 1 || entry.pattern != Ostrel::PixelFormatTable::Pattern::None
+            const char* examples = format.numChannels > 1 || format.pattern != Ostrel::PixelFormatTable::Pattern::None
                                        ? "PixelFormat_RGB8 or PixelFormat_BGR8"
                                        : "PixelFormat_Mono8 or PixelFormat_Mono16";
-            return std::string(" This image is ") + entry.name + ": convert it with ImageProcessor().Convert(image, " +
-                   examples + ") first, or read its raw bytes with GetData().";
+            return std::string(" Or convert it first: ImageProcessor().Convert(image, ") + examples + ").";
         }
 
         void RequireData(const Ostrel::ImagePixelView& view, const char* origin)
@@ -197,12 +195,15 @@ namespace PyOstrel
     PyObject* ImageToShapedArray(const Ostrel::IImage& image)
     {
         const Ostrel::ImagePixelView view = image.GetPixelView();
-        if (!Ostrel::PixelFormatTable::Lookup(view.pixelFormat).shapedArray)
+        const Ostrel::PixelFormatTable::Entry& format = Ostrel::PixelFormatTable::Lookup(view.pixelFormat);
+        // After the fixed text, the format that was refused and what to do instead.
+        const std::string instead = std::string(" The image's format is ") + format.name +
+                                    ": read its bytes with GetData() instead." + HowToConvert(format);
+        if (!format.shapedArray)
             throw Failure(
                 __LINE__,
                 kShapedOrigin,
-                "The current pixel format is not supported. Please convert the image to a supported format." +
-                    HowToReach(view),
+                "The current pixel format is not supported. Please convert the image to a supported format." + instead,
                 Ostrel::OSTREL_ERR_NOT_IMPLEMENTED);
         const int elementType = ShapedElementType(view.intType);
         if (elementType < 0)
@@ -210,7 +211,7 @@ namespace PyOstrel
                 __LINE__,
                 kShapedOrigin,
                 "Packed image formats are not supported in this function. Please convert the image to a supported "
-                "format." + HowToReach(view),
+                "format." + instead,
                 Ostrel::OSTREL_ERR_NOT_IMPLEMENTED);
         RequireData(view, kShapedOrigin);
         const size_t element = elementType == NPY_UINT16 ? 2 : 1;

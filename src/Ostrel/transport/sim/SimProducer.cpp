@@ -1,12 +1,13 @@
 #include "transport/sim/SimProducer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "OstrelException.h"
 #include "OstrelVersion.h"
-#include "transport/sim/SimCamera.h"
+#include "transport/sim/SimDevice.h"
 
 namespace Ostrel
 {
@@ -27,7 +28,7 @@ namespace Ostrel
             class OpenDevice : public IDevice
             {
               public:
-                explicit OpenDevice(std::shared_ptr<SimCamera> camera) : m_camera(std::move(camera)) {}
+                explicit OpenDevice(std::shared_ptr<SimDevice> camera) : m_camera(std::move(camera)) {}
                 ~OpenDevice() override { m_camera->Close(); }
                 GenApi::IPort& ControlPort() override { return m_camera->ControlPort(); }
                 std::string Description() override { return m_camera->Description(); }
@@ -36,7 +37,7 @@ namespace Ostrel
                 void SetListener(IDeviceListener* listener) override { m_camera->SetListener(listener); }
 
               private:
-                std::shared_ptr<SimCamera> m_camera;
+                std::shared_ptr<SimDevice> m_camera;
             };
         } // namespace
 
@@ -69,6 +70,16 @@ namespace Ostrel
                               std::to_string(kMaxCameras))
                                  .c_str());
             return int(count);
+        }
+
+        bool SimProducer::Enabled()
+        {
+            return CountFromEnvironment() >= 0;
+        }
+
+        std::unique_ptr<IProducer> SimProducer::CreateFromEnvironment()
+        {
+            return std::unique_ptr<IProducer>(new SimProducer(unsigned(std::max(0, CountFromEnvironment()))));
         }
 
         std::string SimProducer::AddCamera()
@@ -153,7 +164,7 @@ namespace Ostrel
                 identity.firmwareVersion = Info().version;
                 identity.sensorWidth = kSensorWidth;
                 identity.sensorHeight = kSensorHeight;
-                auto device = std::make_shared<SimCamera>(identity, camera.memory);
+                auto device = std::make_shared<SimDevice>(identity, camera.memory);
                 camera.open = device;
                 return std::unique_ptr<IDevice>(new OpenDevice(device));
             }
@@ -164,11 +175,6 @@ namespace Ostrel
         {
             std::lock_guard<std::mutex> lock(m_listenerMutex);
             m_listener = listener;
-        }
-
-        bool SimProducer::SimulatesArrivalRemoval() const
-        {
-            return true;
         }
 
         std::string SimProducer::SimulateArrival(const std::string& interfaceId)
@@ -189,7 +195,7 @@ namespace Ostrel
 
         void SimProducer::SimulateRemoval(const std::string& deviceId)
         {
-            std::shared_ptr<SimCamera> open;
+            std::shared_ptr<SimDevice> open;
             {
                 std::lock_guard<std::mutex> lock(m_shared->mutex);
                 bool found = false;

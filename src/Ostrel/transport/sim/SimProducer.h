@@ -13,16 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "transport/ArrivalSimulation.h"
 #include "transport/Producer.h"
 
 namespace Ostrel
 {
     namespace Transport
     {
-        class SimCamera;
+        class SimDevice;
         struct SimCameraMemory;
 
-        class SimProducer : public IProducer
+        class SimProducer : public IProducer, public IArrivalSimulation
         {
           public:
             /** The environment variable that asks for simulated cameras, and its upper bound. */
@@ -47,12 +48,17 @@ namespace Ostrel
              */
             static int CountFromEnvironment();
 
+            /** The producer registry's entry: enabled when OSTREL_SIM_CAMERAS is set. */
+            static bool Enabled();
+            static std::unique_ptr<IProducer> CreateFromEnvironment();
+
             ProducerInfo Info() const override;
             std::vector<InterfaceInfo> Interfaces() override;
             std::vector<DeviceInfo> Devices(const std::string& interfaceId) override;
             std::unique_ptr<IDevice> Open(const std::string& deviceId) override;
             void SetListener(IProducerListener* listener) override;
-            bool SimulatesArrivalRemoval() const override;
+
+            // IArrivalSimulation
             std::string SimulateArrival(const std::string& interfaceId) override;
             void SimulateRemoval(const std::string& deviceId) override;
 
@@ -61,7 +67,7 @@ namespace Ostrel
             {
                 DeviceInfo info;
                 std::shared_ptr<SimCameraMemory> memory;
-                std::weak_ptr<SimCamera> open;
+                std::weak_ptr<SimDevice> open;
                 bool present = true;
             };
             struct Shared; // what open devices share with the producer
