@@ -141,6 +141,18 @@ def test_every_algorithm_gives_the_same_image_on_one_thread_and_on_several(ps, p
         assert (one[..., 3] == 255).all()
 
 
+@pytest.mark.parametrize("size", [(1, 1), (1, 5), (5, 1), (2, 2), (3, 3)])
+def test_every_algorithm_handles_images_smaller_than_its_window(ps, processor, size):
+    """A 5 x 5 window on a one-pixel image reads only mirrored samples of the image itself:
+    a flat grey comes back flat, whatever the algorithm."""
+    width, height = size
+    image = make_image(ps, "BayerGB8", width, height, np.full((height, width), 77, np.uint8))
+    for value in range(1, 10):
+        processor.SetColorProcessing(value)
+        rgb = processor.Convert(image, ps.PixelFormat_RGB8).GetNDArray()
+        assert rgb.shape == (height, width, 3) and (rgb == 77).all(), f"algorithm {value}"
+
+
 @pytest.mark.parametrize("name", ["EDGE_SENSING", "IPP", "DIRECTIONAL_FILTER", "RIGOROUS", "WEIGHTED_DIRECTIONAL_FILTER"])
 def test_adaptive_algorithms_restore_a_sharp_edge_better_than_bilinear(ps, processor, name):
     """The edge-aware methods exist to keep edges: on a vertical black/white edge they must
