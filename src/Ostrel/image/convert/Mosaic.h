@@ -86,12 +86,14 @@ namespace Ostrel
 
         // What several kernels share.
 
-        /** num / den rounded half up, for a negative num too (den > 0). */
+        /**
+         * num / den rounded half up, for a negative num too; den is 2, 4, 8 or 16, so this is
+         * an arithmetic shift: floor(num / den + 1/2) = (num + den / 2) >> log2(den).
+         */
         inline int RoundDiv(int num, int den)
         {
-            const int twice = 2 * num + den;
-            const int q = twice / (2 * den);
-            return (twice % (2 * den) != 0 && twice < 0) ? q - 1 : q;
+            const int shift = den == 2 ? 1 : den == 4 ? 2 : den == 8 ? 3 : 4;
+            return (num + (den >> 1)) >> shift;
         }
 
         inline uint16_t Clamp(int value, int max)

@@ -30,6 +30,15 @@ namespace Ostrel
                     return 0;
                 }
             }
+
+            /** Interleaved RGB samples of whole bytes, N (3 or 4) per pixel, from RGBA working pixels. */
+            template <unsigned N, typename T>
+            void WriteInterleaved(const uint16_t* in, size_t width, const int* slots, T* out)
+            {
+                for (size_t x = 0; x < width; ++x)
+                    for (unsigned i = 0; i < N; ++i)
+                        out[x * N + i] = T(in[x * 4 + slots[i]]);
+            }
         } // namespace
 
         void WriteRow(const ImageBytes& image, size_t y, const uint16_t* in, uint16_t* scratch)
@@ -55,6 +64,21 @@ namespace Ostrel
             }
             const size_t groups = width / layout.groupPixels;
             const unsigned n = layout.groupSamples;
+            if (layout.model == Pixel::Model::Rgb && layout.packing == PixelFormatTable::Packing::None)
+            {
+                // The common destinations (RGB8, BGRa8, RGB16, ...) straight into the row.
+                const int slots[4] = {Slot(layout.components[0]), Slot(layout.components[1]), Slot(layout.components[2]),
+                                      Slot(layout.components[3])};
+                uint8_t* row = image.Row(y);
+                if (layout.containerBits == 8)
+                    n == 3 ? WriteInterleaved<3>(in, width, slots, row) : WriteInterleaved<4>(in, width, slots, row);
+                else
+                {
+                    uint16_t* samples = reinterpret_cast<uint16_t*>(row);
+                    n == 3 ? WriteInterleaved<3>(in, width, slots, samples) : WriteInterleaved<4>(in, width, slots, samples);
+                }
+                return;
+            }
             if (layout.groupPixels == 1)
             {
                 int slots[Pixel::kMaxGroupSamples];
