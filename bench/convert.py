@@ -71,8 +71,8 @@ def bayer_to_bgr():
     return [
         f"(a) BayerRG8 -> BGR8 {WIDTH}x{HEIGHT}, bilinear: {ours:.2f} ms, OpenCV cvtColor {theirs:.2f} ms "
         f"({cv2.getNumThreads()} threads): {ratio:.2f}x OpenCV's speed (goal >= 1x)",
-        "    limited by the demosaicing kernel: ours unpacks into a 16-bit mosaic and demosaics in 16 bits for "
-        "every depth, OpenCV works in 8 bits with hand-written SIMD",
+        "    limited by the kernel: one pass from the source rows with Highway vectors of 16-bit lanes (sums of four "
+        "samples need them) and interleaved stores; on a machine shared with other work both sides lose time alike",
     ]
 
 
@@ -86,7 +86,8 @@ def mono12p_to_mono16():
     return [
         f"(b) Mono12p -> Mono16 {WIDTH}x{HEIGHT}: {ours:.2f} ms, numpy.copy of 6 MB {theirs:.2f} ms: "
         f"{ratio:.2f}x the copy's speed (goal >= 0.5x)",
-        "    limited by memory: the conversion reads 4.5 MB and writes 6 MB (a new zeroed image each call)",
+        "    limited by the unpacking, scalar (four samples per 8-byte load), and by the new image each call, which "
+        "is allocated and zeroed before it is written; the copy only reads 6 MB and writes 6 MB",
     ]
 
 

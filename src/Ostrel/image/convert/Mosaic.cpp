@@ -99,29 +99,6 @@ namespace Ostrel
             }
         }
 
-        void StoreFromColourDifferences(const Mosaic& m, ptrdiff_t x, ptrdiff_t y, GreenAt green, uint16_t* px)
-        {
-            const int g = green(m, x, y);
-            const auto diff = [&](ptrdiff_t u, ptrdiff_t v) { return m.At(u, v) - green(m, u, v); };
-            const Site site = m.SiteAt(x, y);
-            if (site == Site::G)
-            {
-                const int horizontal = RoundDiv(diff(x - 1, y) + diff(x + 1, y), 2);
-                const int vertical = RoundDiv(diff(x, y - 1) + diff(x, y + 1), 2);
-                // Red lies beside a green site in a red row, above and below it in a blue row.
-                const bool redRow = m.SiteAt(x + 1, y) == Site::R;
-                StorePixel(px, g + (redRow ? horizontal : vertical), g, g + (redRow ? vertical : horizontal), m.max);
-                return;
-            }
-            const int own = m.At(x, y);
-            const int other =
-                g + RoundDiv(diff(x - 1, y - 1) + diff(x + 1, y - 1) + diff(x - 1, y + 1) + diff(x + 1, y + 1), 4);
-            if (site == Site::R)
-                StorePixel(px, own, g, other, m.max);
-            else
-                StorePixel(px, other, g, own, m.max);
-        }
-
         DirectionalGreen EstimateGreen(const Mosaic& m, ptrdiff_t x, ptrdiff_t y)
         {
             const int c2 = 2 * m.At(x, y);

@@ -131,16 +131,37 @@ namespace Ostrel
             }
         }
 
-        /** A green estimate at any site: the site's own sample at a green site. */
-        using GreenAt = int (*)(const Mosaic& mosaic, ptrdiff_t x, ptrdiff_t y);
-
         /**
          * Red and blue from colour differences: at each site the missing colour is the green
          * estimate plus the mean difference (colour - green) of the nearest sites of that
          * colour (the two beside or above and below a green site, the four diagonal ones at
-         * a red or blue site). Writes the pixel.
+         * a red or blue site). Writes the pixel. green(mosaic, x, y) is the green estimate at
+         * any site: the site's own sample at a green site.
          */
-        void StoreFromColourDifferences(const Mosaic& mosaic, ptrdiff_t x, ptrdiff_t y, GreenAt green, uint16_t* px);
+        template <class GreenAt>
+        void StoreFromColourDifferences(const Mosaic& m, ptrdiff_t x, ptrdiff_t y, GreenAt green, uint16_t* px)
+        {
+            const int g = green(m, x, y);
+            const auto diff = [&](ptrdiff_t u, ptrdiff_t v) { return m.At(u, v) - green(m, u, v); };
+            const Site site = m.SiteAt(x, y);
+            if (site == Site::G)
+            {
+                const int horizontal = RoundDiv(diff(x - 1, y) + diff(x + 1, y), 2);
+                const int vertical = RoundDiv(diff(x, y - 1) + diff(x, y + 1), 2);
+                // Red lies beside a green site in a red row, above and below it in a blue row.
+                const bool redRow = m.SiteAt(x + 1, y) == Site::R;
+                StorePixel(px, g + (redRow ? horizontal : vertical), g, g + (redRow ? vertical : horizontal), m.max);
+                return;
+            }
+            const int own = m.At(x, y);
+            const int other =
+                g + RoundDiv(diff(x - 1, y - 1) + diff(x + 1, y - 1) + diff(x - 1, y + 1) + diff(x + 1, y + 1), 4);
+            if (site == Site::R)
+                StorePixel(px, own, g, other, m.max);
+            else
+                StorePixel(px, other, g, own, m.max);
+        }
+
 
         /**
          * Hamilton and Adams' directional green estimates at a red or blue site, times four:
