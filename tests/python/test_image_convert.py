@@ -180,6 +180,15 @@ def test_rgb_and_bgr_swap_and_keep_alpha(ps, processor, rng):
     assert (back[..., 3] == 255).all()
 
 
+@pytest.mark.parametrize("channel, name", [(0, "R8"), (1, "G8"), (2, "B8")])
+def test_one_colour_formats_take_their_channel(ps, processor, rng, channel, name):
+    rgb = rng.integers(0, 256, size=(3, 5, 3)).astype(np.uint8)
+    result = processor.Convert(make_image(ps, "BGR8", 5, 3, rgb[..., ::-1]), fmt(ps, name)).GetNDArray()
+    np.testing.assert_array_equal(result, rgb[..., channel])
+    # Read back, the channel is a grey image.
+    np.testing.assert_array_equal(processor.Convert(make_image(ps, name, 5, 3, result), ps.PixelFormat_Mono8).GetNDArray(), result)
+
+
 def test_grey_from_colour_is_the_luma_opencv_computes(ps, processor, rng):
     cv2 = pytest.importorskip("cv2")
     rgb = rng.integers(0, 256, size=(20, 30, 3)).astype(np.uint8)

@@ -168,6 +168,9 @@ namespace Ostrel
             case Model::Rgb:
                 if (to.model == Model::Rgb)
                     ScaleRow(in, out, width * 4, fb, tb);
+                else if (to.model == Model::Mono && to.channel >= 0)
+                    for (size_t x = 0; x < width; ++x)
+                        out[x] = ScaleSample(in[x * 4 + to.channel], fb, tb);
                 else if (to.model == Model::Mono)
                     for (size_t x = 0; x < width; ++x)
                     {
@@ -180,6 +183,14 @@ namespace Ostrel
             default: // YCbCr
                 if (to.model == Model::Rgb)
                     YCbCrToRgb(from, in, to, out, width);
+                else if (to.model == Model::Mono && to.channel >= 0)
+                    for (size_t x = 0; x < width; ++x)
+                    {
+                        uint16_t rgb[4];
+                        const WorkFormat mid{Model::Rgb, tb, from.matrix};
+                        YCbCrToRgb(from, in + x * 3, mid, rgb, 1);
+                        out[x] = rgb[to.channel];
+                    }
                 else if (to.model == Model::Mono)
                 {
                     const Matrix m = MatrixOf(from.matrix);

@@ -7,6 +7,7 @@
 // The formulas, so that a result can be checked by hand:
 // - bit depth: the most significant bits are kept (12 -> 8 bits drops the low four, 8 -> 16
 //   bits shifts left by eight);
+// - one colour channel (R8, G10, B16, ...) from RGB: that channel;
 // - grey from RGB: the BT.601 luma in 14-bit fixed point, (4899 R + 9617 G + 1868 B + 8192)
 //   >> 14, at the source's depth (the weights OpenCV uses, so the two agree to the bit);
 // - YCbCr: the ITU matrices (JPEG full range, BT.601 and BT.709 limited range), computed in

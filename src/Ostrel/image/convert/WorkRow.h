@@ -21,6 +21,9 @@ namespace Ostrel
             Pixel::Model model = Pixel::Model::Mono; // Mono (Bayer rows too), Rgb or YCbCr
             unsigned bits = 8;
             Pixel::YCbCrMatrix matrix = Pixel::YCbCrMatrix::Full601;
+            // A grey destination that holds one colour channel (R8, G12, B16, ...): the index
+            // of that channel in an RGB row; -1 for grey proper, which is the luma.
+            int channel = -1;
         };
 
         inline unsigned ChannelsOf(Pixel::Model model)
@@ -35,6 +38,11 @@ namespace Ostrel
             format.model = layout.model == Pixel::Model::Bayer ? Pixel::Model::Mono : layout.model;
             format.bits = layout.sampleBits;
             format.matrix = layout.matrix;
+            if (layout.model == Pixel::Model::Mono)
+                format.channel = layout.components[0] == Pixel::Component::R   ? 0
+                                 : layout.components[0] == Pixel::Component::G ? 1
+                                 : layout.components[0] == Pixel::Component::B ? 2
+                                                                               : -1;
             return format;
         }
 

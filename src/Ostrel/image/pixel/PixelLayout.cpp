@@ -145,7 +145,14 @@ namespace Ostrel
                 layout.sampleBits = entry.sampleBits;
                 if (entry.numChannels == 1)
                 {
-                    SetComponents(layout, 1, {Component::Grey});
+                    // R8, G10, B16, ...: one colour channel, read as grey, written from that channel.
+                    const bool oneColour = name.size() >= 2 && (name[0] == 'R' || name[0] == 'G' || name[0] == 'B') &&
+                                           name[1] >= '0' && name[1] <= '9';
+                    SetComponents(layout, 1,
+                                  {!oneColour         ? Component::Grey
+                                   : name[0] == 'R'   ? Component::R
+                                   : name[0] == 'G'   ? Component::G
+                                                      : Component::B});
                     const bool bayer = entry.pattern == Pattern::BayerRG || entry.pattern == Pattern::BayerGB ||
                                        entry.pattern == Pattern::BayerGR || entry.pattern == Pattern::BayerBG;
                     layout.model = bayer ? Model::Bayer : Model::Mono;
