@@ -81,13 +81,14 @@ def mono12p_to_mono16():
     packed = rng.integers(0, 256, size=(HEIGHT, WIDTH * 3 // 2), dtype=np.uint8)
     image = ps.Image.Create(WIDTH, HEIGHT, 0, 0, ps.PixelFormat_Mono12p, packed)
     processor = ps.ImageProcessor()
-    output_sized = np.zeros((HEIGHT, WIDTH), np.uint16)
+    # Real data: a copy of freshly zeroed memory reads pages that are not there yet and flatters the peer.
+    output_sized = rng.integers(0, 1 << 16, size=(HEIGHT, WIDTH), dtype=np.uint16)
     ours, theirs, ratio = compare(lambda: processor.Convert(image, ps.PixelFormat_Mono16), lambda: np.copy(output_sized))
     return [
         f"(b) Mono12p -> Mono16 {WIDTH}x{HEIGHT}: {ours:.2f} ms, numpy.copy of 6 MB {theirs:.2f} ms: "
         f"{ratio:.2f}x the copy's speed (goal >= 0.5x)",
-        "    limited by the unpacking, scalar (four samples per 8-byte load), and by the new image each call, which "
-        "is allocated and zeroed before it is written; the copy only reads 6 MB and writes 6 MB",
+        "    limited by the unpacking (Highway byte shuffles, eight samples a step) and by the new image each "
+        "call, whose 6 MB of fresh pages the first write faults in; the copy's destination is fresh too",
     ]
 
 

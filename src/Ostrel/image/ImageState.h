@@ -60,9 +60,9 @@ namespace Ostrel
             static ImagePtr Make(std::shared_ptr<const ImageState> state);
 
             /**
-             * A new image of the source's size in another format, with a zeroed buffer of its
-             * own and the source's metadata (offsets, frame ID, time stamp, stream, status):
-             * what a conversion of the source returns.
+             * A new image of the source's size in another format, with a buffer of its own
+             * (not zeroed: the caller writes every byte) and the source's metadata (offsets,
+             * frame ID, time stamp, stream, status): what a conversion of the source returns.
              */
             static ImagePtr MakeDerived(const IImage& source, PixelFormatEnums pixelFormat, ColorProcessingAlgorithm colorProcessing);
         };

@@ -1,5 +1,7 @@
 #include "image/pixel/PixelPacking.h"
 
+#include "image/pixel/UnpackLsb12Simd.h"
+
 #include <cstring>
 
 namespace Ostrel
@@ -15,10 +17,10 @@ namespace Ostrel
             // byte shuffles. Any other width walks the bit stream.
             void UnpackLsb12(const uint8_t* in, size_t count, uint16_t* out)
             {
-                // Four samples from one 8-byte load (six bytes used) while the load stays in
-                // the row, then pairs.
+                // Vectors of eight samples, then four samples from one 8-byte load (six bytes
+                // used) while the load stays in the row, then pairs.
                 const size_t bytes = (count * 12 + 7) / 8;
-                size_t i = 0;
+                size_t i = UnpackLsb12Vectors(in, count, out);
                 for (; i + 4 <= count && i / 2 * 3 + 8 <= bytes; i += 4)
                 {
                     uint64_t word;
