@@ -36,13 +36,17 @@ PREFIXES = (
     "CDeviceInfoPtr_", "MemoryPort_", "RegisterNodeCallback", "DeregisterNodeCallback", "NodeCallback_",
     "IImageProcessor_", "ImageProcessor_", "ChannelStatistics_",
 )
+# The utilities' records and point clouds.
+PREFIXES += ("IPointCloud_", "PointCloud_", "Stereo3DPoint_", "StereoCameraParameters_", "PointCloudParameters_",
+             "CCMSettings_")
 # A standalone node map with a node of every kind, over memory.
 NODES_XML = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "genicam", "binding", "nodes.xml")
 LIFECYCLE = ("new_", "delete_", "disown_")
 CLASSES = ("Camera", "ICamera", "Image", "IImage", "System", "ISystem", "Interface", "IInterface", "EventHandler",
            "DeviceEventHandler", "DeviceArrival", "DeviceRemoval", "InterfaceEventHandler", "InterfaceArrival",
            "InterfaceRemoval", "SystemEventHandler", "ImageEventHandler", "ImageListEventHandler", "LoggingEvent",
-           "TransportLayer", "LibraryVersion", "ActionCommandResult", "ImageProcessor", "ChannelStatistics")
+           "TransportLayer", "LibraryVersion", "ActionCommandResult")
+CLASSES += ("ImageProcessor", "ChannelStatistics", "PointCloud", "Stereo3DPoint", "StereoCameraParameters", "PointCloudParameters", "CCMSettings")
 
 
 def functions():
@@ -181,6 +185,15 @@ def pool():
     selves[("RegisterNodeCallback", "DeregisterNodeCallback")] = everything
     selves[("NodeCallback_",)] = [callback]
     values += everything[::3] + [standalone, port, callback]
+
+    cloud = ps.PointCloud()
+    cloud.AddPoint(ps.Stereo3DPoint())
+    records = [ps.Stereo3DPoint(), ps.StereoCameraParameters(), ps.PointCloudParameters(), ps.CCMSettings(), ps.ImagePixel()]
+    selves[("IPointCloud_", "PointCloud_")] = [cloud, ps.PointCloud(cloud)]
+    for record in records[:4]:
+        selves[(type(record).__name__ + "_",)] = [record]
+    disparity = ps.Image.Create(4, 4, 0, 0, ps.PixelFormat_Mono16, numpy.full(16, 640, numpy.uint16))
+    values += records + [cloud, disparity, [0.0, 0.0]]
 
     def stir(rng):
         op = rng.choice(["deinit", "init", "begin", "end", "grab", "release"])

@@ -67,6 +67,7 @@ OSTREL_SELF_ARGUMENT(true)
 %include "EventHandlers.i"
 OSTREL_SELF_ARGUMENT(false)
 
+%include "ImageUtility.i"
 %include "Stereo.i"
 
 // Firmware update (libOstrelUpdate).
