@@ -14,6 +14,8 @@
 
 namespace Ostrel
 {
+    class ImageStatistics;
+
 #ifndef SWIG
     /**
      * The pixels of an image together with the layout that describes them, taken at one
@@ -306,6 +308,14 @@ namespace Ostrel
          */
         virtual void Save(const char* pFilename, const SIOption& pOption) const = 0;
 
+         * Computes the statistics of the channels enabled in pStatistics from the image's
+         * pixels (see ImageStatistics for what each channel means for each kind of format).
+         *
+         * @param pStatistics Receives the results of its enabled channels.
+         * @throws Exception OSTREL_ERR_NOT_IMPLEMENTED for a pixel format whose samples the SDK
+         *     cannot read (compressed, signed, floating point, 3-D data).
+         */
+        virtual void CalculateStatistics(ImageStatistics& pStatistics) const;
         /** Whether the payload carries a checksum. */
         virtual bool HasCRC() const = 0;
 

@@ -24,8 +24,8 @@ namespace Ostrel
 
         using StatePtr = std::shared_ptr<const ImageState>;
 
-        /** A zeroed buffer of at least size bytes, freed when the last holder drops it. */
-        std::shared_ptr<void> AllocateBuffer(size_t size)
+        /** A buffer of at least size bytes, zeroed unless asked not to, freed when the last holder drops it. */
+        std::shared_ptr<void> AllocateBuffer(size_t size, bool zeroed = true)
         {
             const size_t rounded = (size + kBufferAlignment - 1) / kBufferAlignment * kBufferAlignment;
             if (rounded < size)
@@ -33,7 +33,8 @@ namespace Ostrel
             void* block = std::aligned_alloc(kBufferAlignment, rounded == 0 ? kBufferAlignment : rounded);
             if (block == nullptr)
                 OSTREL_THROW(OSTREL_ERR_OUT_OF_MEMORY, "Unable to allocate memory.");
-            std::memset(block, 0, rounded);
+            if (zeroed)
+                std::memset(block, 0, rounded);
             try
             {
                 return std::shared_ptr<void>(block, std::free); // frees the block itself if it throws
@@ -45,9 +46,9 @@ namespace Ostrel
         }
 
         /** Gives a description a zeroed buffer of its own, large enough for the image. */
-        void OwnNewBuffer(ImageState& state)
+        void OwnNewBuffer(ImageState& state, bool zeroed = true)
         {
-            state.storage = AllocateBuffer(state.imageSize);
+            state.storage = AllocateBuffer(state.imageSize, zeroed);
             state.data = state.storage.get();
             state.bufferSize = state.imageSize;
             state.validPayloadSize = state.imageSize;
@@ -139,6 +140,24 @@ namespace Ostrel
         std::shared_ptr<const ImageState> ImageFactory::StateOf(const Image& image)
         {
             return image.m_pImpl->Get();
+        }
+
+        ImagePtr ImageFactory::MakeDerived(
+            const IImage& source, PixelFormatEnums pixelFormat, ColorProcessingAlgorithm colorProcessing)
+        {
+            auto state = std::make_shared<ImageState>(Describe(
+                source.GetWidth(), source.GetHeight(), source.GetXOffset(), source.GetYOffset(), 0, 0, pixelFormat,
+                OSTREL_TLPAYLOAD_TYPE_IMAGE));
+            // Not zeroed: the conversion writes every byte of it.
+            OwnNewBuffer(*state, false);
+            state->colorProcessing = colorProcessing;
+            state->id = source.GetID();
+            state->frameId = source.GetFrameID();
+            state->timestamp = source.GetTimeStamp();
+            state->streamIndex = source.GetStreamIndex();
+            state->incomplete = source.IsIncomplete();
+            state->status = source.GetImageStatus();
+            return Make(std::move(state));
         }
     } // namespace ImageInternal
 
