@@ -335,6 +335,10 @@ def resident_kib():
         return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE") // 1024
 
 
+@pytest.mark.skipif(
+    "libasan" in os.environ.get("LD_PRELOAD", ""),
+    reason="the address sanitizer keeps freed memory in quarantine, so the process grows by design",
+)
 def test_memory_stays_flat_over_a_long_loop(ps, streaming):
     cam = streaming
     switch_frame_events(ps, cam, "On")
