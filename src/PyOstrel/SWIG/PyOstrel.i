@@ -66,3 +66,4 @@ OSTREL_SELF_ARGUMENT(true)
 OSTREL_SELF_ARGUMENT(false)
 
 %include "Stereo.i"
+%include "Video.i"
