@@ -1,6 +1,10 @@
 #include "FrameConverter.h"
 
+#include <cstring>
+
 extern "C" {
+#include <libavcodec/defs.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -58,9 +62,22 @@ namespace Ostrel
                 m_converted->height = format.height;
                 CheckFFmpeg(av_frame_get_buffer(m_converted, 0), OSTREL_ERR_OUT_OF_MEMORY, "Could not allocate a video frame");
             }
-            const uint8_t* const planes[4] = {source.data, nullptr, nullptr, nullptr};
-            const int strides[4] = {source.stride, 0, 0, 0};
-            sws_scale(m_scaler, planes, strides, 0, source.height, m_converted->data, m_converted->linesize);
+            // libswscale's vector code reads up to a vector past the end of a row, which
+            // inside the image is the next row, but after the last row is past the caller's
+            // buffer: the last row is scaled from a padded copy.
+            const int bodyRows = source.height - 1;
+            if (bodyRows > 0)
+            {
+                const uint8_t* const planes[4] = {source.data, nullptr, nullptr, nullptr};
+                const int strides[4] = {source.stride, 0, 0, 0};
+                sws_scale(m_scaler, planes, strides, 0, bodyRows, m_converted->data, m_converted->linesize);
+            }
+            const size_t rowBytes = static_cast<size_t>(source.width) * av_get_padded_bits_per_pixel(av_pix_fmt_desc_get(source.format)) / 8;
+            m_lastRow.assign(rowBytes + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+            std::memcpy(m_lastRow.data(), source.data + static_cast<size_t>(bodyRows) * source.stride, rowBytes);
+            const uint8_t* const lastPlanes[4] = {m_lastRow.data(), nullptr, nullptr, nullptr};
+            const int lastStrides[4] = {static_cast<int>(rowBytes), 0, 0, 0};
+            sws_scale(m_scaler, lastPlanes, lastStrides, bodyRows, 1, m_converted->data, m_converted->linesize);
             return *m_converted;
         }
     } // namespace Video

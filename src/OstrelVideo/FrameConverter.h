@@ -1,6 +1,9 @@
 #ifndef OSTREL_VIDEO_FRAME_CONVERTER_H
 #define OSTREL_VIDEO_FRAME_CONVERTER_H
 
+#include <cstdint>
+#include <vector>
+
 extern "C" {
 #include <libavutil/frame.h>
 }
@@ -38,6 +41,7 @@ namespace Ostrel
             AVFrame* m_inPlace;
             AVFrame* m_converted;
             SwsContext* m_scaler = nullptr;
+            std::vector<uint8_t> m_lastRow;
         };
     } // namespace Video
 } // namespace Ostrel

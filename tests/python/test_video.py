@@ -138,6 +138,18 @@ def test_option_fields_refuse_values_of_the_wrong_type_or_range(ps, kind, field,
     assert str(info.value) == message
 
 
+@pytest.mark.parametrize("source", ["AVIOption", "MJPGOption", "H264Option"])
+@pytest.mark.parametrize("target", ["AVIOption", "MJPGOption", "H264Option"])
+def test_a_reserved_array_is_set_from_any_records(ps, source, target):
+    # The copy takes as many elements as the target holds, from a source that may hold fewer:
+    # it must stay inside the source record (the sanitizer build sees a read past it).
+    record, other = getattr(ps, target)(), getattr(ps, source)()
+    record.reserved = other.reserved
+    del other
+    gc.collect()
+    assert record.frameRate == 15.0
+
+
 def test_option_fields_keep_what_is_written(ps):
     option = options(ps, "H264Option", frameRate=29.97, width=640, height=480, bitrate=0, useMP4=True, crf=51)
     assert (option.frameRate, option.width, option.height, option.bitrate, option.useMP4, option.crf) == (

@@ -2,8 +2,49 @@
 // Encoding runs with the interpreter lock released, like every SDK call.
 
 %{
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <new>
+
 #include "OstrelVideo.h"
+
+namespace PyOstrel
+{
+    // A record's reserved array is set from any record's: the setter copies as many elements
+    // as its own array holds (256 for H264Option) from where the pointer given points. The
+    // records this module makes keep zeroed room after them up to the largest array, so that
+    // an AVIOption's or MJPGOption's array given to an H264Option never has the copy read
+    // past the record it came from.
+    template <class Record>
+    Record* NewOptionRecord()
+    {
+        const size_t size = std::max(sizeof(Record), offsetof(Record, reserved) + sizeof(Ostrel::Video::H264Option::reserved));
+        void* memory = ::operator new(size);
+        std::memset(memory, 0, size);
+        return new (memory) Record();
+    }
+
+    template <class Record>
+    void DeleteOptionRecord(Record* record)
+    {
+        record->~Record();
+        ::operator delete(static_cast<void*>(record));
+    }
+}
 %}
+
+%define OSTREL_OPTION_RECORD(Record)
+%exception Ostrel::Video::Record::Record() {
+  OSTREL_ARRAY_CALL(result = PyOstrel::NewOptionRecord<Ostrel::Video::Record>())
+}
+%exception Ostrel::Video::Record::~Record() {
+  OSTREL_ARRAY_CALL(PyOstrel::DeleteOptionRecord(arg1))
+}
+%enddef
+OSTREL_OPTION_RECORD(AVIOption)
+OSTREL_OPTION_RECORD(MJPGOption)
+OSTREL_OPTION_RECORD(H264Option)
 
 // None (or a deleted proxy) as the recorder or record of a method is refused with the
 // argument error instead of reaching the SDK as a null object.
