@@ -94,55 +94,47 @@ def compare(count, our_run, peer_run):
     return statistics.median(our_rates), statistics.median(peer_rates), statistics.median(ratios)
 
 
-def h264(folder, frames, images):
-    count = FRAMES["h264"]
-    option = ps.H264Option()
-    option.frameRate, option.crf, option.bitrate = float(RATE), 23, 8000000
+def race(title, folder, frames, images, option, count, codec, settings, pix_fmt):
+    """The figure's two lines: each side's rate and the ratio, then what each file holds. The
+    peer runs in its faster threading mode, found on a short run of each."""
     ours_path, peer_path = os.path.join(folder, "ours.avi"), os.path.join(folder, "peer.avi")
-    settings = {"preset": "veryfast", "crf": "23", "maxrate": "8000000", "bufsize": "16000000"}
-    # The peer's faster threading mode, found on a short run of each.
-    modes = {mode: pyav(peer_path, "libx264", settings, frames, 10, "yuv420p", mode) for mode in ("FRAME", "SLICE")}
+    modes = {mode: pyav(peer_path, codec, settings, frames, 12, pix_fmt, mode) for mode in ("FRAME", "SLICE")}
     mode = min(modes, key=modes.get)
     rate, peer_rate, ratio = compare(
         count,
         lambda: ours(ours_path, option, images, count),
-        lambda: pyav(peer_path, "libx264", settings, frames, count, "yuv420p", mode),
+        lambda: pyav(peer_path, codec, settings, frames, count, pix_fmt, mode),
     )
     return [
-        f"(a) H.264 1920x1080 veryfast crf 23: ours {rate:.1f} frames/s, PyAV ({mode.lower()} threads) "
-        f"{peer_rate:.1f} frames/s: {ratio:.2f}x (goal >= 1x)",
+        f"{title}: ours {rate:.1f} frames/s, PyAV ({mode.lower()} threads) {peer_rate:.1f} frames/s: "
+        f"{ratio:.2f}x (goal >= 1x)",
         f"    files: ours {os.path.getsize(ours_path) / count / 1024:.0f} KiB/frame at {psnr(ours_path, frames):.1f} dB, "
         f"PyAV {os.path.getsize(peer_path) / count / 1024:.0f} KiB/frame at {psnr(peer_path, frames):.1f} dB",
     ]
+
+
+def h264(folder, frames, images):
+    option = ps.H264Option()
+    option.frameRate, option.crf, option.bitrate = float(RATE), 23, 8000000
+    settings = {"preset": "veryfast", "crf": "23", "maxrate": "8000000", "bufsize": "16000000"}
+    return race("(a) H.264 1920x1080 veryfast crf 23", folder, frames, images, option, FRAMES["h264"],
+                "libx264", settings, "yuv420p")
 
 
 def mjpeg(folder, frames, images):
-    count = FRAMES["mjpeg"]
     option = ps.MJPGOption()
     option.frameRate, option.quality = float(RATE), 75
-    ours_path, peer_path = os.path.join(folder, "ours.avi"), os.path.join(folder, "peer.avi")
-    ours(ours_path, option, images, 8)
-    our_size = os.path.getsize(ours_path)
-    # The peer's quantiser whose file is closest in size to ours, and then its faster threading.
+    # The peer's quantiser whose file comes closest in size to ours.
+    probe = os.path.join(folder, "probe.avi")
+    ours(probe, option, images, 8)
+    our_size = os.path.getsize(probe)
     sizes = {}
     for q in range(1, 11):
-        pyav(peer_path, "mjpeg", {"qscale": str(q)}, frames, 8, "yuvj420p", "FRAME")
-        sizes[q] = os.path.getsize(peer_path)
+        pyav(probe, "mjpeg", {"qscale": str(q)}, frames, 8, "yuvj420p", "FRAME")
+        sizes[q] = os.path.getsize(probe)
     q = min(sizes, key=lambda k: abs(sizes[k] - our_size))
-    settings = {"qscale": str(q)}
-    modes = {mode: pyav(peer_path, "mjpeg", settings, frames, 16, "yuvj420p", mode) for mode in ("FRAME", "SLICE")}
-    mode = min(modes, key=modes.get)
-    rate, peer_rate, ratio = compare(
-        count,
-        lambda: ours(ours_path, option, images, count),
-        lambda: pyav(peer_path, "mjpeg", settings, frames, count, "yuvj420p", mode),
-    )
-    return [
-        f"(b) Motion-JPEG 1920x1080 quality 75: ours {rate:.1f} frames/s, PyAV (qscale {q}, {mode.lower()} threads) "
-        f"{peer_rate:.1f} frames/s: {ratio:.2f}x (goal >= 1x)",
-        f"    files: ours {os.path.getsize(ours_path) / count / 1024:.0f} KiB/frame at {psnr(ours_path, frames):.1f} dB, "
-        f"PyAV {os.path.getsize(peer_path) / count / 1024:.0f} KiB/frame at {psnr(peer_path, frames):.1f} dB",
-    ]
+    return race(f"(b) Motion-JPEG 1920x1080 quality 75 (PyAV qscale {q})", folder, frames, images, option,
+                FRAMES["mjpeg"], "mjpeg", {"qscale": str(q)}, "yuvj420p")
 
 
 def main():
