@@ -38,7 +38,7 @@ $(STAMP): requirements-dev.txt pyproject.toml
 # The wheel is built without isolation into a fixed build tree, so a rebuild only
 # recompiles what changed (ccache covers the rest), then installed into .venv.
 build: deps
-	@echo "build: SDK and PyOstrel wheel (incremental; a clean build takes a few minutes)"
+	@echo "build: SDK and PyOstrel wheel (incremental; a clean build takes about 6 minutes on 2 cores)"
 	@$(PIP) install -q --no-build-isolation --no-deps \
 	    -C build-dir=$(BUILD) \
 	    -C cmake.define.OSTREL_BUILD_TESTS=ON \

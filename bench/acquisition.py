@@ -119,13 +119,25 @@ def pylon():
     return module
 
 
+# The emulator times its frames by its absolute exposure time (ExposureTimeAbs); setting
+# ExposureTime alone leaves that at 10 ms, a throttle near 100 frames/s. Both go to their
+# minimum, so that the peer runs as fast as it can.
+EMULATOR_EXPOSURE_NODES = ("ExposureTime", "ExposureTimeAbs")
+
+
 @contextlib.contextmanager
 def emulated_camera(pylon):
     """pypylon's emulated camera, opened, without its frame rate limit and with the shortest exposure."""
     camera = pylon.InstantCamera(pylon.TlFactory.GetInstance().CreateFirstDevice())
     camera.Open()
     camera.AcquisitionFrameRateEnable.SetValue(False)
-    camera.ExposureTime.SetValue(camera.ExposureTime.GetMin())
+    from pypylon import genicam
+
+    nodemap = camera.GetNodeMap()
+    for name in EMULATOR_EXPOSURE_NODES:
+        node = nodemap.GetNode(name)
+        if node is not None and genicam.IsWritable(node):
+            node.SetValue(node.GetMin())
     camera.PixelFormat.SetValue("Mono8")
     try:
         yield camera

@@ -38,30 +38,52 @@ def configure(camera):
     camera.AcquisitionFrameRate.SetValue(RATE)
 
 
+def pattern_slab():
+    """The test pattern of every frame at once: frame n is rows n mod 256 onward of this slab,
+    since its pixel (x, y) is (x + y + n) mod 256. Comparing a frame with its slice costs a
+    fraction of the frame period; computing the pattern anew for each frame would not."""
+    rows, columns = np.mgrid[0 : HEIGHT + 256, 0:WIDTH]
+    return ((rows + columns) % 256).astype(np.uint8)
+
+
 def acquire(camera):
-    """Grabs FRAMES frames; returns how many matched the test pattern and the frame rate."""
-    y, x = np.mgrid[0:HEIGHT, 0:WIDTH]
+    """Grabs FRAMES frames; returns how many matched the test pattern, the frame rate and what
+    the stream counted."""
+    slab = pattern_slab()
     simulated = camera.TestPattern.GetAccessMode() != ps.NI
     matching = 0
     camera.BeginAcquisition()
     started = time.perf_counter()
     try:
         for done in range(1, FRAMES + 1):
-            image = camera.GetNextImage(2000)
-            pixels = image.GetNDArray()  # a read-only copy of the frame, valid after Release()
-            n = image.GetFrameID()
-            image.Release()
-            if simulated and np.array_equal(pixels, (x + y + n) % 256):
+            with camera.GetNextImage(2000) as image:  # released at the end of the block
+                pixels = image.GetNDArray()  # a read-only copy of the frame, valid after Release()
+                n = image.GetFrameID()
+            if simulated and np.array_equal(pixels, slab[n % 256 : n % 256 + HEIGHT]):
                 matching += 1
             if done % 10 == 0 or done == FRAMES:
                 progress(done, FRAMES, started)
         rate = FRAMES / (time.perf_counter() - started)
         stream = camera.TLStream
-        counted = stream.StreamDeliveredFrameCount.GetValue(), stream.StreamLostFrameCount.GetValue()
+        counted = (
+            stream.StreamDeliveredFrameCount.GetValue(),
+            stream.StreamLostFrameCount.GetValue(),
+            stream.StreamDroppedFrameCount.GetValue(),
+        )
     finally:
         camera.EndAcquisition()
     print()
     return matching, rate, counted
+
+
+def explain_losses(lost, dropped):
+    """Why frames went missing, in the stream's own terms."""
+    if lost:
+        print(f"  {lost} frames were lost: the camera found no free buffer for them, because the program took "
+              f"frames more slowly than the camera made them (raise StreamBufferCountManual, or take frames faster).")
+    if dropped:
+        print(f"  {dropped} frames were dropped by the host: the buffer handling mode replaced queued frames "
+              f"with newer ones before the program took them.")
 
 
 def run(system):
@@ -77,15 +99,16 @@ def run(system):
               f"serial {camera.GetUniqueID()}, sensor {camera.SensorWidth.GetValue()}x{camera.SensorHeight.GetValue()}")
         configure(camera)
         print(f"Acquiring {FRAMES} frames of {WIDTH}x{HEIGHT} Mono8 at {RATE:.0f} frames/s:")
-        matching, rate, (delivered, lost) = acquire(camera)
+        matching, rate, (delivered, lost, dropped) = acquire(camera)
         print(f"Received {delivered} frames ({lost} lost) at {rate:.1f} frames/s; "
               f"{matching} of {FRAMES} match the test pattern (x + y + frame ID) mod 256 pixel for pixel.")
+        explain_losses(lost, dropped)
         print(f"Device temperature {camera.DeviceTemperature.GetValue():.1f} °C; "
               f"a missing feature is refused clearly: ", end="")
         try:
             camera.Scan3dBaseline.GetValue()
         except ps.OstrelException as e:
-            print(ps.OstrelException.message)
+            print(e.message)
     finally:
         camera.DeInit()
     return 0

@@ -32,8 +32,8 @@ def run(system, frames):
                 camera.GetNextImage(200)
                 print("a frame came without a trigger")
                 return 1
-            except ps.OstrelException:
-                print(f"no trigger, no frame: {ps.OstrelException.message}")
+            except ps.OstrelException as e:
+                print(f"no trigger, no frame: {e.message}")
             for _ in range(frames):
                 camera.TriggerSoftware.Execute()
                 image = camera.GetNextImage(1000)

@@ -36,12 +36,14 @@ MEMBERS_HEADER = """\
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 {includes}
 // The holders behind the members (private): created with the camera, declared before the
 // members, which are initialised from them; FeatureMember gives the holder of the member at
 // an index of the feature table as the member's interface; BindFeatureMembers binds every
-// holder to the node of its name in a node map, or unbinds them all for a null node map.
+// holder to the node of its name in a node map, or unbinds them all for a null node map (an
+// unbound holder then reports unboundReason, when given, instead of "not present").
 #define OSTREL_CAMERA_FEATURE_HOLDERS() \\
     struct Holders; \\
     struct HoldersDeleter \\
@@ -51,7 +53,7 @@ MEMBERS_HEADER = """\
     static Holders* NewHolders(); \\
     template <class Interface> \\
     Interface& FeatureMember(std::size_t index); \\
-    void BindFeatureMembers(GenApi::INodeMap* pNodeMap); \\
+    void BindFeatureMembers(GenApi::INodeMap* pNodeMap, const std::shared_ptr<const std::string>& unboundReason); \\
     std::unique_ptr<Holders, HoldersDeleter> m_pHolders{{NewHolders()}};
 
 // One public member per feature, named like the feature.
@@ -82,9 +84,9 @@ FRAME = """
         return *static_cast<Interface*>(m_pHolders->members[index]);
     }}
 {instances}
-    void Camera::BindFeatureMembers(GenApi::INodeMap* pNodeMap)
+    void Camera::BindFeatureMembers(GenApi::INodeMap* pNodeMap, const std::shared_ptr<const std::string>& unboundReason)
     {{
-        m_pHolders->Bind(pNodeMap);
+        m_pHolders->Bind(pNodeMap, unboundReason);
     }}
 """
 

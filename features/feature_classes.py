@@ -182,22 +182,27 @@ namespace Ostrel
 {{
     namespace
     {{
-        /** A feature member's holder and the name of the node it binds to. */
+        /** A feature member's holder (as its reference and as what tells why it is unbound) and the name of its node. */
         struct Binding
         {{
             const char* name;
             GenApi::IReference* holder;
+            GenApi::detail::UnboundReason* reason;
         }};
 
         /**
          * Binds each holder to its node; a name the node map lacks leaves it unbound, and a
-         * null node map unbinds every holder.
+         * null node map unbinds every holder. unboundReason, when given, is what an unbound
+         * holder reports instead of "not present" (used with a null node map).
          */
         template <std::size_t N>
-        void BindAll(const Binding (&bindings)[N], GenApi::INodeMap* pNodeMap)
+        void BindAll(const Binding (&bindings)[N], GenApi::INodeMap* pNodeMap, const std::shared_ptr<const std::string>& unboundReason)
         {{
             for (const Binding& binding : bindings)
+            {{
                 binding.holder->SetReference(pNodeMap ? pNodeMap->GetNode(binding.name) : nullptr);
+                binding.reason->SetUnboundReason(unboundReason);
+            }}
         }}
 
         /**
@@ -237,12 +242,12 @@ HOLDERS = """
         {{
 {maps}        }}
 
-        void Bind(GenApi::INodeMap* pNodeMap)
+        void Bind(GenApi::INodeMap* pNodeMap, const std::shared_ptr<const std::string>& unboundReason = nullptr)
         {{
             const Binding bindings[] = {{
 {bindings}
             }};
-            BindAll(bindings, pNodeMap);
+            BindAll(bindings, pNodeMap, unboundReason);
         }}
     }};
 """
@@ -274,7 +279,7 @@ def holders_source(cls, extra=""):
         for f in cls.features
         if f.kind == "enumeration"
     )
-    bindings = ",\n".join('                {"%s", &%s}' % (f.name, f.name) for f in cls.features)
+    bindings = ",\n".join('                {"%s", &%s, &%s}' % (f.name, f.name, f.name) for f in cls.features)
     return HOLDERS.format(name=cls.name, holders=holders, extra=extra, maps=maps, bindings=bindings)
 
 

@@ -29,14 +29,36 @@ namespace Ostrel
 #ifndef SWIG
         namespace detail
         {
-            /** Throws the error of a call on a holder that is bound to no node. */
-            [[noreturn]] inline void ThrowFeatureNotPresent(const GenICam::gcstring& Name, const char* FuncName)
+            /**
+             * Throws the error of a call on a holder that is bound to no node: the feature is
+             * not present, unless the holder's owner said why it is unbound (a camera that is
+             * not initialized has no node map yet).
+             */
+            [[noreturn]] inline void ThrowFeatureNotPresent(const GenICam::gcstring& Name, const char* FuncName,
+                                                            const std::string* UnboundReason = nullptr)
             {
                 std::string msg = "Feature ";
                 msg += Name.empty() ? std::string("(unnamed)") : "'" + Name.str() + "'";
-                msg += " not present (reference not valid): the device or transport layer does not offer it";
+                if (UnboundReason != nullptr && !UnboundReason->empty())
+                    msg += ": " + *UnboundReason;
+                else
+                    msg += " not present (reference not valid): the device or transport layer does not offer it";
                 throw ::Ostrel::Exception(__LINE__, __FILE__, FuncName, msg.c_str(), OSTREL_ERR_GENICAM_ACCESS);
             }
+
+            /**
+             * Why a holder is unbound when the reason is its owner's state rather than a
+             * feature the device lacks; shared by all holders of one owner.
+             */
+            class UnboundReason
+            {
+              public:
+                /** Sets the reason reported while unbound; empty: the feature is not present. */
+                void SetUnboundReason(std::shared_ptr<const std::string> Reason) { m_pUnboundReason = std::move(Reason); }
+
+              protected:
+                std::shared_ptr<const std::string> m_pUnboundReason;
+            };
         } // namespace detail
 #endif
 
@@ -47,6 +69,9 @@ namespace Ostrel
          */
         template <class TInterface, class TTarget = TInterface>
         class CValueRefT : public TInterface
+#ifndef SWIG
+            , public detail::UnboundReason
+#endif
         {
           public:
             /**
@@ -147,7 +172,7 @@ namespace Ostrel
             TTarget* Ref(const char* FuncName) const
             {
                 if (m_pRef == NULL)
-                    detail::ThrowFeatureNotPresent(m_Name, FuncName);
+                    detail::ThrowFeatureNotPresent(m_Name, FuncName, m_pUnboundReason.get());
                 return m_pRef;
             }
 

@@ -186,11 +186,15 @@ namespace PyOstrel
     PyObject* ImageToShapedArray(const Ostrel::IImage& image)
     {
         const Ostrel::ImagePixelView view = image.GetPixelView();
-        if (!Ostrel::PixelFormatTable::Lookup(view.pixelFormat).shapedArray)
+        const Ostrel::PixelFormatTable::Entry& format = Ostrel::PixelFormatTable::Lookup(view.pixelFormat);
+        // After the fixed text, the format that was refused and what to do instead.
+        const std::string instead = std::string(" The image's format is ") + format.name +
+                                    ": read its bytes with GetData() instead.";
+        if (!format.shapedArray)
             throw Failure(
                 __LINE__,
                 kShapedOrigin,
-                "The current pixel format is not supported. Please convert the image to a supported format.",
+                "The current pixel format is not supported. Please convert the image to a supported format." + instead,
                 Ostrel::OSTREL_ERR_NOT_IMPLEMENTED);
         const int elementType = ShapedElementType(view.intType);
         if (elementType < 0)
@@ -198,7 +202,7 @@ namespace PyOstrel
                 __LINE__,
                 kShapedOrigin,
                 "Packed image formats are not supported in this function. Please convert the image to a supported "
-                "format.",
+                "format." + instead,
                 Ostrel::OSTREL_ERR_NOT_IMPLEMENTED);
         RequireData(view, kShapedOrigin);
         const size_t element = elementType == NPY_UINT16 ? 2 : 1;

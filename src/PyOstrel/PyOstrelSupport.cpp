@@ -27,13 +27,11 @@ namespace PyOstrel
             return PyUnicode_DecodeUTF8(text, static_cast<Py_ssize_t>(std::strlen(text)), "replace");
         }
 
-        void SetClassAttribute(const char* name, PyObject* value)
+        /** Sets an attribute where the value could be made; a failure to set it is not reported. */
+        void SetAttribute(PyObject* object, const char* name, PyObject* value)
         {
             if (value)
-            {
-                PyObject_SetAttrString(ostrelExceptionClass, name, value);
-                Py_DECREF(value);
-            }
+                PyObject_SetAttrString(object, name, value);
             PyErr_Clear();
         }
     } // namespace
@@ -60,24 +58,69 @@ namespace PyOstrel
 
     void RaiseOstrelException(const Ostrel::Exception& e)
     {
-        SetClassAttribute("errorcode", PyLong_FromLong(static_cast<long>(e.GetError())));
-        SetClassAttribute("message", DecodeForMessage(e.GetErrorMessage()));
-        SetClassAttribute("fullmessage", DecodeForMessage(e.GetFullErrorMessage()));
+        PyObject* errorcode = PyLong_FromLong(static_cast<long>(e.GetError()));
+        PyObject* message = DecodeForMessage(e.GetErrorMessage());
+        PyObject* fullmessage = DecodeForMessage(e.GetFullErrorMessage());
+        // The class attributes describe the latest failure of any thread; the raised instance
+        // carries the same three of its own, so that a handler reads the failure it caught even
+        // when another thread has failed since.
+        SetAttribute(ostrelExceptionClass, "errorcode", errorcode);
+        SetAttribute(ostrelExceptionClass, "message", message);
+        SetAttribute(ostrelExceptionClass, "fullmessage", fullmessage);
         PyObject* text = DecodeForMessage(e.what());
-        if (!text)
+        PyObject* instance = text ? PyObject_CallOneArg(ostrelExceptionClass, text) : nullptr;
+        Py_XDECREF(text);
+        if (!instance)
         {
             PyErr_Clear();
             PyErr_SetString(ostrelExceptionClass, "Ostrel: error");
-            return;
         }
-        PyErr_SetObject(ostrelExceptionClass, text);
-        Py_DECREF(text);
+        else
+        {
+            SetAttribute(instance, "errorcode", errorcode);
+            SetAttribute(instance, "message", message);
+            SetAttribute(instance, "fullmessage", fullmessage);
+            PyErr_SetObject(ostrelExceptionClass, instance);
+            Py_DECREF(instance);
+        }
+        Py_XDECREF(errorcode);
+        Py_XDECREF(message);
+        Py_XDECREF(fullmessage);
+    }
+
+    SignalInterruptible::SignalInterruptible() : m_interruption(&SignalHandlerRaised, nullptr)
+    {
+    }
+
+    bool SignalInterruptible::SignalHandlerRaised(void*)
+    {
+        PyGILState_STATE state = PyGILState_Ensure();
+        const bool raised = PyErr_CheckSignals() != 0;
+        PyGILState_Release(state);
+        return raised;
     }
 
     void RaiseCurrentException(const char* funcName, int line)
     {
         Ostrel::Error code = Ostrel::OSTREL_ERR_ERROR;
         std::string text;
+        if (PyErr_Occurred())
+        {
+            // A Python exception raised during the SDK call ended it: that is what the caller
+            // gets. A thread being cancelled still unwinds.
+            try
+            {
+                throw;
+            }
+            catch (abi::__forced_unwind&)
+            {
+                throw;
+            }
+            catch (...)
+            {
+                return;
+            }
+        }
         try
         {
             throw;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "OstrelException.h"
+#include "WaitInterruption.h"
 #include "OstrelGenApi/GCString.h"
 
 namespace PyOstrel
@@ -24,6 +25,8 @@ namespace PyOstrel
 
     /**
      * Raises the exception being handled (call it inside a catch block) as OstrelException.
+     * When a Python exception is already pending (a signal handler raised during a wait of
+     * the SDK, which then ended), that exception is the cause and stays as it is.
      * An SDK exception keeps its code and texts. A standard exception that escaped the SDK
      * or the binding gets the SDK code that matches it: an allocation failure (std::bad_alloc,
      * std::length_error) OSTREL_ERR_GENICAM_BAD_ALLOCATION, a range error
@@ -53,12 +56,30 @@ namespace PyOstrel
      */
     bool KeepInPythonObject(PyObject* object, std::shared_ptr<void> keep);
 
+    /**
+     * While it lives, the SDK's long waits on this thread run Python's signal handlers about
+     * every 50 ms (Python runs them on the main thread only); a handler that raises
+     * (KeyboardInterrupt on Ctrl-C) ends the wait, and its exception stays pending for the
+     * wrapper to raise. Make it with the interpreter lock held, before the lock is released
+     * around the SDK call.
+     */
+    class SignalInterruptible
+    {
+      public:
+        SignalInterruptible();
+
+      private:
+        static bool SignalHandlerRaised(void* context);
+        Ostrel::WaitInterruption m_interruption;
+    };
+
     /** Creates OstrelException and adds it to the module dictionary; false with a Python error set on failure. */
     bool CreateOstrelException(PyObject* moduleDict);
 
     /**
      * Sets errorcode, message and fullmessage on the OstrelException class and raises it
-     * with the exception's what() text. Needs the interpreter lock.
+     * with the exception's what() text, the raised instance carrying the same three
+     * attributes. Needs the interpreter lock.
      */
     void RaiseOstrelException(const Ostrel::Exception& e);
 

@@ -243,6 +243,105 @@ class TestWaiting:
         assert not cam.IsStreaming()
 
 
+# A child that waits for a frame that never comes (software trigger, none fired) until SIGINT
+# arrives; WAIT is the wait, AFTER what it does once the KeyboardInterrupt is caught (nothing:
+# let it end the program).
+CTRL_C_CHILD = """
+import os, sys, time
+import PyOstrel as ps
+system = ps.System.GetInstance()
+cameras = system.GetCameras()
+cam = cameras[0]
+cameras.Clear()
+cam.Init()
+cam.TriggerSelector.SetValue(ps.TriggerSelector_FrameStart)
+cam.TriggerMode.SetValue(ps.TriggerMode_On)
+cam.TriggerSource.SetValue(ps.TriggerSource_Software)
+cam.BeginAcquisition()
+print("waiting", flush=True)
+started = time.monotonic()
+try:
+    {wait}
+except KeyboardInterrupt:
+    print("interrupted after %.3f s" % (time.monotonic() - started), flush=True)
+    {after}
+    raise
+"""
+
+GRAB_AFTER_CTRL_C = """assert cam.IsStreaming()
+    cam.TriggerSoftware.Execute()
+    image = cam.GetNextImage(5000)
+    assert image.GetFrameID() == 0
+    image.Release()
+    stream = cam.TLStream
+    print("grabbed", stream.StreamLostFrameCount.GetValue(), stream.StreamDroppedFrameCount.GetValue(),
+          cam.GetNumImagesInUse(), flush=True)
+    cam.EndAcquisition()
+    cam.DeInit()
+    sys.exit(3)"""
+
+
+@pytest.mark.parametrize(
+    "wait",
+    ["cam.GetNextImage()", "cam.GetNextImage(8000)", "cam.GetNextImageSync(ps.cvar.EVENT_TIMEOUT_INFINITE)"],
+    ids=["infinite", "8000 ms", "sync"],
+)
+@pytest.mark.parametrize("after", ["pass", GRAB_AFTER_CTRL_C], ids=["uncaught", "caught then grab"])
+def test_ctrl_c_ends_a_wait_for_an_image(wait, after):
+    import signal
+    import subprocess
+    import sys
+
+    child = subprocess.Popen(
+        [sys.executable, "-c", CTRL_C_CHILD.format(wait=wait, after=after)],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        text=True,
+    )
+    try:
+        assert child.stdout.readline().strip() == "waiting"
+        time.sleep(0.3)
+        child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=30)
+    finally:
+        child.kill()
+    lines = out.splitlines()
+    assert lines and lines[0].startswith("interrupted after"), (out, err)
+    waited = float(lines[0].split()[2])
+    assert 0.3 <= waited < 1.3
+    if after == "pass":
+        assert child.returncode != 0 and "KeyboardInterrupt" in err, err
+    else:
+        # Caught, the camera still streams, the next frame comes, nothing lost or held.
+        assert child.returncode == 3, err
+        assert lines[1] == "grabbed 0 0 0"
+
+
+def test_a_stall_from_held_images_says_so(ps, cam):
+    configure(ps, cam)
+    cam.TLStream.StreamBufferCountManual.SetValue(3)
+    cam.BeginAcquisition()
+    held = [cam.GetNextImage(5000) for _ in range(3)]
+    with pytest.raises(ps.OstrelException) as info:
+        cam.GetNextImage(200)
+    message = str(info.value)
+    assert info.value.errorcode == ps.OSTREL_ERR_TIMEOUT
+    assert "within 200 ms" in message and "all 3 buffers of stream 0 are held by images" in message
+    assert "Release()" in message and "StreamBufferCountManual" in message
+    held[0].Release()
+    cam.GetNextImage(5000).Release()
+    for image in held[1:]:
+        image.Release()
+    # A timeout with buffers free says nothing about them.
+    cam.EndAcquisition()
+    use_software_trigger(ps, cam)
+    cam.BeginAcquisition()
+    with pytest.raises(ps.OstrelException) as info:
+        cam.GetNextImage(50)
+    assert "held" not in str(info.value)
+    cam.EndAcquisition()
+
+
 class TestImagesInUse:
     def test_count_follows_release(self, ps, cam):
         configure(ps, cam)

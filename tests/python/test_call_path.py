@@ -139,8 +139,46 @@ class TestSdkFailures:
         assert E.message in str(err.value)
         assert E.fullmessage.startswith(str(err.value))
         assert "GCUtilities" in E.fullmessage
-        # the attributes live on the class, not on the instance
-        assert "errorcode" not in vars(err.value)
+        # the raised instance carries the same three
+        assert (err.value.errorcode, err.value.message, err.value.fullmessage) == (E.errorcode, E.message, E.fullmessage)
+
+    def test_a_caught_exception_keeps_its_own_attributes(self, ps):
+        # Another thread's later failure changes the class attributes, not an exception
+        # already caught.
+        with pytest.raises(ps.OstrelException) as caught:
+            ps.ThrowBadAlloc()
+        t = threading.Thread(target=lambda: pytest.raises(ps.OstrelException, ps.GetValueOfEnvironmentVariable, "OSTREL_SURELY_UNSET"))
+        t.start()
+        t.join()
+        assert ps.OstrelException.errorcode == ps.OSTREL_ERR_GENICAM_RUN_TIME
+        e = caught.value
+        assert e.errorcode == ps.OSTREL_ERR_GENICAM_BAD_ALLOCATION
+        assert e.message == "BadAllocException Out of memory"
+        assert e.fullmessage.startswith(str(e))
+
+    def test_threads_failing_together_read_their_own_codes(self, ps):
+        mismatches = []
+
+        def fail(call, code):
+            for _ in range(2000):
+                try:
+                    call()
+                except ps.OstrelException as e:
+                    if e.errorcode != code:
+                        mismatches.append((e.errorcode, code))
+
+        threads = [
+            threading.Thread(target=fail, args=(ps.ThrowBadAlloc, ps.OSTREL_ERR_GENICAM_BAD_ALLOCATION)),
+            threading.Thread(
+                target=fail,
+                args=(lambda: ps.GetValueOfEnvironmentVariable("OSTREL_SURELY_UNSET"), ps.OSTREL_ERR_GENICAM_RUN_TIME),
+            ),
+        ]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        assert mismatches == []
 
     def test_last_failure_wins(self, ps):
         with pytest.raises(ps.OstrelException):

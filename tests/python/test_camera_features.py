@@ -131,6 +131,88 @@ def test_members_follow_init_and_deinit(ps, cam):
     assert width.GetValue() > 0
 
 
+NOT_INITIALIZED = "camera 1001 is not initialized; call Init() first"
+
+
+@pytest.mark.parametrize("when", ["before Init", "after DeInit"])
+def test_members_of_a_camera_without_node_map_say_why(ps, system, when):
+    cameras = system.GetCameras()
+    camera = cameras[0]
+    cameras.Clear()
+    if when == "after DeInit":
+        camera.Init()
+        camera.DeInit()
+    for call in (lambda: camera.Width.SetValue(640), lambda: camera.ExposureTime.GetValue(), lambda: camera.PixelFormat.GetIntValue()):
+        with pytest.raises(ps.OstrelException) as info:
+            call()
+        assert NOT_INITIALIZED in str(info.value) and "not present" not in str(info.value)
+        assert info.value.errorcode == ps.OSTREL_ERR_GENICAM_ACCESS
+
+
+def test_a_feature_the_camera_lacks_is_not_present(ps, cam):
+    with pytest.raises(ps.OstrelException) as info:
+        cam.Scan3dBaseline.GetValue()
+    assert "not present" in str(info.value) and "Init()" not in str(info.value)
+
+
+def test_writing_a_locked_feature_names_acquisition(ps, cam):
+    cam.BeginAcquisition()
+    with pytest.raises(ps.OstrelException) as info:
+        cam.Width.SetValue(640)
+    assert "is not writable" in str(info.value)
+    assert "locked while the camera acquires images: call EndAcquisition() first" in str(info.value)
+    cam.EndAcquisition()
+    cam.Width.SetValue(640)
+
+
+# Ten settings of the simulated camera and two values for each; the bag must bring back the first.
+BAG_SETTINGS = [
+    ("Width", 640, 320),
+    ("Height", 480, 240),
+    ("OffsetX", 8, 16),
+    ("OffsetY", 4, 6),
+    ("PixelFormat", "Mono12", "Mono8"),
+    ("ExposureTime", 5000.0, 20000.0),
+    ("Gain", 3.0, 12.0),
+    ("Gamma", 0.5, 2.0),
+    ("AcquisitionFrameRateEnable", True, False),
+    ("AcquisitionFrameRate", 25.0, 100.0),
+    ("TestPattern", "Increment", "Off"),
+    ("AcquisitionMode", "MultiFrame", "Continuous"),
+]
+
+
+def apply_settings(ps, cam, column):
+    nodemap = cam.GetNodeMap()
+    for name, *values in BAG_SETTINGS:
+        node = nodemap.GetNode(name)
+        value = values[column]
+        if isinstance(value, str):
+            ps.CEnumerationPtr(node).FromString(value)
+        elif isinstance(value, bool):
+            ps.CBooleanPtr(node).SetValue(value)
+        elif isinstance(value, int):
+            ps.CIntegerPtr(node).SetValue(value)
+        else:
+            ps.CFloatPtr(node).SetValue(value)
+
+
+def current_settings(ps, cam):
+    nodemap = cam.GetNodeMap()
+    return {name: ps.CValuePtr(nodemap.GetNode(name)).ToString() for name, *_ in BAG_SETTINGS}
+
+
+def test_feature_bag_keeps_and_restores_settings(ps, cam):
+    apply_settings(ps, cam, 0)
+    kept = current_settings(ps, cam)
+    bag = ps.CFeatureBag()
+    assert bag.StoreToBag(cam.GetNodeMap()) >= len(BAG_SETTINGS)
+    apply_settings(ps, cam, 1)
+    assert all(current_settings(ps, cam)[name] != kept[name] for name in kept)
+    assert bag.LoadFromBag(cam.GetNodeMap())
+    assert current_settings(ps, cam) == kept
+
+
 def test_getter_docstrings_name_the_class(ps):
     assert flat.Camera_ExposureTime_get.__doc__.startswith("Camera_ExposureTime_get(self) -> IFloat")
     assert "IEnumerationT_PixelFormatEnums" in flat._SWIG_CamPtr_PixelFormat_get.__doc__

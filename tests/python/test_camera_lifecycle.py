@@ -221,3 +221,58 @@ def test_misuse_is_an_exception(name):
     code = SETUP + textwrap.dedent(CASES[name]) + "\nprint('ok')\n"
     result = run_python(code, env=dict(__import__("os").environ, OSTREL_SIM_CAMERAS="2"))
     assert result.returncode == 0 and result.stdout.strip().endswith("ok"), result.stderr[-3000:]
+
+
+class TestWithStatement:
+    def test_camera_is_initialised_in_the_block_and_released_after(self, ps, system):
+        cameras = system.GetCameras()
+        camera = cameras[0]
+        cameras.Clear()
+        with camera as entered:
+            assert entered is camera and camera.IsInitialized()
+            camera.BeginAcquisition()
+            with camera.GetNextImage(5000) as image:
+                assert image.GetNumChannels() == 1
+            with pytest.raises(ps.OstrelException, match="it was released"):
+                image.GetData()
+            assert camera.GetNumImagesInUse() == 0
+        assert not camera.IsStreaming() and not camera.IsInitialized()
+
+    def test_an_error_in_the_block_still_cleans_up_and_travels_on(self, ps, system):
+        cameras = system.GetCameras()
+        camera = cameras[0]
+        cameras.Clear()
+        camera.Init()  # already initialised: entering keeps it so
+        with pytest.raises(ZeroDivisionError):
+            with camera:
+                camera.BeginAcquisition()
+                image = camera.GetNextImage(5000)
+                with image:
+                    1 / 0
+        assert camera.GetNumImagesInUse() == 0
+        assert not camera.IsStreaming() and not camera.IsInitialized()
+
+    def test_an_image_made_from_an_array_releases_too(self, ps):
+        import numpy
+
+        with ps.Image.Create(4, 2, 0, 0, ps.PixelFormat_Mono8, numpy.zeros((2, 4), numpy.uint8)) as image:
+            assert image.GetWidth() == 4
+        with pytest.raises(ps.OstrelException, match="it was released"):
+            image.GetData()
+
+
+def test_release_refused_names_what_holds_the_camera(ps, system):
+    cameras = system.GetCameras()
+    camera = cameras[0]
+    cameras.Clear()
+    del cameras
+    gain = camera.Gain
+    del camera
+    with pytest.raises(ps.OstrelException) as info:
+        system.ReleaseInstance()
+    message = str(info.value)
+    assert info.value.errorcode == ps.OSTREL_ERR_RESOURCE_IN_USE
+    assert "camera(s) 1001" in message
+    for holder in ("CameraPtr", "Clear()", "feature members", "node maps", "transport-layer members"):
+        assert holder in message, holder
+    del gain

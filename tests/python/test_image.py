@@ -95,6 +95,9 @@ def test_every_other_format_is_refused_by_get_ndarray(ps):
         with pytest.raises(ps.OstrelException) as raised:
             image.GetNDArray()
         assert str(raised.value).startswith("Ostrel: " + UNSUPPORTED), name
+        # then the format refused and what to use instead
+        shown = "Unknown" if name == "UNKNOWN_PIXELFORMAT" else name
+        assert f"The image's format is {shown}: read its bytes with GetData() instead." in str(raised.value)
         assert ps.OstrelException.errorcode == ps.OSTREL_ERR_NOT_IMPLEMENTED
         assert "SWIG/Image" in ps.OstrelException.fullmessage
         assert "Ostrel_IImage_GetNDArray" in ps.OstrelException.fullmessage

@@ -10,7 +10,6 @@
 #include "TransportLayerDevice.h"
 #include "TransportLayerStream.h"
 #include "system/ImageDispatcher.h"
-#include "system/LentFrames.h"
 #include "system/Logging.h"
 
 namespace Ostrel
@@ -21,12 +20,6 @@ namespace Ostrel
         {
             const char* const kCategory = "Ostrel.Camera";
 
-            // An owner may keep memory alive without pointing at it: having one means having
-            // its control block, not a non-null pointer.
-            bool HasOwner(const std::shared_ptr<void>& owner)
-            {
-                return owner.use_count() != 0;
-            }
         } // namespace
 
         CameraCore::CameraCore(Transport::IProducer& producer, Transport::DeviceInfo info)
@@ -37,7 +30,7 @@ namespace Ostrel
         {
             // Every device has at least one stream; more are added when Init finds them.
             const std::string name = m_info.modelName + " " + m_info.serialNumber;
-            m_streams.emplace_back(new Transport::Stream("Stream0", StreamType_Custom, name, m_lentCount));
+            m_streams.emplace_back(new Transport::Stream("Stream0", m_info.streamType, name, m_lentCount));
             m_deviceModule.reset(new Transport::DeviceModule(*this, name));
             m_tlDevice.reset(new TransportLayerDevice(&m_deviceModule->NodeMap()));
             m_tlStream.reset(new TransportLayerStream(&m_streams[0]->NodeMap()));
@@ -148,7 +141,7 @@ namespace Ostrel
                 std::lock_guard<std::mutex> streamsLock(m_streamsMutex);
                 const std::string name = m_info.modelName + " " + m_info.serialNumber;
                 for (size_t i = m_streams.size(); i < streams; ++i)
-                    m_streams.emplace_back(new Transport::Stream("Stream" + std::to_string(i), StreamType_Custom, name, m_lentCount));
+                    m_streams.emplace_back(new Transport::Stream("Stream" + std::to_string(i), m_info.streamType, name, m_lentCount));
             }
             catch (...)
             {
@@ -195,7 +188,7 @@ namespace Ostrel
             {
                 std::lock_guard<std::mutex> lock(m_lifecycle);
                 DeInitLocked(nullptr);
-                userMemory = TakeOwnedUserBuffersLocked();
+                userMemory = m_userBuffers.TakeOwned();
             }
             JoinRetiredDispatchers();
             // The registrations end with the camera.
@@ -313,38 +306,14 @@ namespace Ostrel
             }
             else
             {
-                // The pool holds the memory's owner too, so that images lent from it keep
-                // the memory after the camera has let go of it.
-                owned = m_userMemoryOwner;
                 // User memory may hold only one acquisition's images at a time.
                 if (m_lentCount->load() != 0)
                     OSTREL_THROW(OSTREL_ERR_RESOURCE_IN_USE,
                                  "BeginAcquisition: images of the last acquisition still lie in the user buffers; release them first");
-                if (m_userBlock != nullptr)
-                {
-                    const uint64_t count = std::min<uint64_t>(m_userBlockSize / payload, Transport::Stream::kMaxBufferCount);
-                    if (count == 0)
-                        OSTREL_THROW(OSTREL_ERR_BUFFER_TOO_SMALL,
-                                     ("BeginAcquisition: the user buffer of " + std::to_string(m_userBlockSize) +
-                                      " bytes holds no frame of " + std::to_string(payload) + " bytes")
-                                         .c_str());
-                    for (uint64_t i = 0; i < count; ++i)
-                        buffers.push_back(Transport::StreamBuffer{static_cast<uint8_t*>(m_userBlock) + i * payload, size_t(payload)});
-                    m_userBuffersDivided = count;
-                }
-                else if (!m_userBuffers.empty())
-                {
-                    if (m_userBufferSize < payload)
-                        OSTREL_THROW(OSTREL_ERR_BUFFER_TOO_SMALL,
-                                     ("BeginAcquisition: user buffers of " + std::to_string(m_userBufferSize) +
-                                      " bytes are smaller than a frame of " + std::to_string(payload) + " bytes")
-                                         .c_str());
-                    for (void* buffer : m_userBuffers)
-                        buffers.push_back(Transport::StreamBuffer{static_cast<uint8_t*>(buffer), size_t(m_userBufferSize)});
-                }
-                else
-                    OSTREL_THROW(OSTREL_ERR_INVALID_BUFFER,
-                                 "BeginAcquisition: the buffer ownership is USER but no user buffers were set; call SetUserBuffers first");
+                buffers = m_userBuffers.ForFrames(payload);
+                // The pool holds the memory's owner too, so that images lent from it keep
+                // the memory after the camera has let go of it.
+                owned = m_userBuffers.MemoryOwner();
             }
 
             SetNode("TLParamsLocked", 1, false);
@@ -425,76 +394,40 @@ namespace Ostrel
             m_ownership = mode;
         }
 
-        std::shared_ptr<void> CameraCore::TakeOwnedUserBuffersLocked()
-        {
-            if (!HasOwner(m_userMemoryOwner))
-                return nullptr;
-            m_userBlock = nullptr;
-            m_userBlockSize = 0;
-            m_userBuffers.clear();
-            m_userBufferSize = 0;
-            m_userBuffersDivided = 0;
-            return std::move(m_userMemoryOwner);
-        }
-
         void CameraCore::SetUserBuffers(void* block, uint64_t totalSize, std::shared_ptr<void> memoryOwner)
         {
             std::shared_ptr<void> replaced; // let go after the lock
             std::lock_guard<std::mutex> lock(m_lifecycle);
-            if (block == nullptr || totalSize == 0)
-                OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER, "SetUserBuffers: give a block of memory and its size in bytes");
             if (m_streaming)
                 OSTREL_THROW(OSTREL_ERR_BUSY, "SetUserBuffers: the buffers cannot change during acquisition");
-            m_userBlock = block;
-            m_userBlockSize = totalSize;
-            m_userBuffers.clear();
-            m_userBufferSize = 0;
-            m_userBuffersDivided = 0;
-            replaced = std::move(m_userMemoryOwner);
-            m_userMemoryOwner = std::move(memoryOwner);
+            replaced = m_userBuffers.SetBlock(block, totalSize, std::move(memoryOwner));
         }
 
         void CameraCore::SetUserBuffers(void** buffers, uint64_t count, uint64_t size, std::shared_ptr<void> memoryOwner)
         {
             std::shared_ptr<void> replaced; // let go after the lock
             std::lock_guard<std::mutex> lock(m_lifecycle);
-            if (buffers == nullptr || count == 0 || size == 0)
-                OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER, "SetUserBuffers: give the buffers, their number and their size in bytes");
-            if (count > Transport::Stream::kMaxBufferCount)
-                OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER,
-                             ("SetUserBuffers: at most " + std::to_string(Transport::Stream::kMaxBufferCount) + " buffers").c_str());
-            for (uint64_t i = 0; i < count; ++i)
-                if (buffers[i] == nullptr)
-                    OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER, ("SetUserBuffers: buffer " + std::to_string(i) + " is a null pointer").c_str());
             if (m_streaming)
                 OSTREL_THROW(OSTREL_ERR_BUSY, "SetUserBuffers: the buffers cannot change during acquisition");
-            m_userBuffers.assign(buffers, buffers + count);
-            m_userBufferSize = size;
-            m_userBlock = nullptr;
-            m_userBlockSize = 0;
-            m_userBuffersDivided = 0;
-            replaced = std::move(m_userMemoryOwner);
-            m_userMemoryOwner = std::move(memoryOwner);
+            replaced = m_userBuffers.SetBuffers(buffers, count, size, std::move(memoryOwner));
         }
 
         uint64_t CameraCore::UserBufferCount() const
         {
             std::lock_guard<std::mutex> lock(m_lifecycle);
-            return m_userBlock != nullptr ? m_userBuffersDivided : m_userBuffers.size();
+            return m_userBuffers.Count();
         }
 
         uint64_t CameraCore::UserBufferSize() const
         {
             std::lock_guard<std::mutex> lock(m_lifecycle);
-            if (m_userBlock != nullptr)
-                return m_userBuffersDivided != 0 ? m_userBlockSize / m_userBuffersDivided : 0;
-            return m_userBufferSize;
+            return m_userBuffers.Size();
         }
 
         uint64_t CameraCore::UserBufferTotalSize() const
         {
             std::lock_guard<std::mutex> lock(m_lifecycle);
-            return m_userBlock != nullptr ? m_userBlockSize : m_userBufferSize * m_userBuffers.size();
+            return m_userBuffers.TotalSize();
         }
 
         ImagePtr CameraCore::GetNextImage(uint64_t timeoutMs, uint64_t streamIndex)
@@ -516,10 +449,13 @@ namespace Ostrel
             switch (pool->WaitForFrame(timeoutMs, frame))
             {
             case Transport::BufferPool::Wait::Frame:
-                return LendFrame(pool, frame, streamIndex);
+                return pool->LendFrame(frame, streamIndex);
             case Transport::BufferPool::Wait::Timeout:
-                OSTREL_THROW(OSTREL_ERR_TIMEOUT,
-                             ("GetNextImage: no image from camera " + m_info.serialNumber + " within " + std::to_string(timeoutMs) + " ms").c_str());
+                OSTREL_THROW(OSTREL_ERR_TIMEOUT, TimeoutMessage(*pool, timeoutMs, streamIndex).c_str());
+            case Transport::BufferPool::Wait::Interrupted:
+                OSTREL_THROW(OSTREL_ERR_ABORT, ("GetNextImage: the wait for an image from camera " + m_info.serialNumber +
+                                                " was interrupted; the camera is still acquiring")
+                                                   .c_str());
             case Transport::BufferPool::Wait::Stopped:
                 break;
             }
@@ -528,6 +464,20 @@ namespace Ostrel
             OSTREL_THROW(OSTREL_ERR_ABORT,
                          ("GetNextImage: acquisition of camera " + m_info.serialNumber + " was ended (EndAcquisition or DeInit) while waiting")
                              .c_str());
+        }
+
+        std::string CameraCore::TimeoutMessage(const Transport::BufferPool& pool, uint64_t timeoutMs, uint64_t streamIndex) const
+        {
+            std::string message = "GetNextImage: no image from camera " + m_info.serialNumber + " within " + std::to_string(timeoutMs) + " ms";
+            // A program that keeps its images stalls the camera once every buffer is held: say so,
+            // since the camera itself is fine.
+            const size_t buffers = pool.BufferCount();
+            if (buffers != 0 && pool.LentCount() == buffers)
+                message += ": all " + std::to_string(buffers) + " buffers of stream " + std::to_string(streamIndex) +
+                           " are held by images that were not released, so the camera has nowhere to put a new frame; "
+                           "call Release() on each image when done with it, or raise the buffer count "
+                           "(StreamBufferCountManual) before BeginAcquisition()";
+            return message;
         }
 
         ImageList CameraCore::GetNextImageSync(uint64_t timeoutMs)

@@ -23,6 +23,7 @@
 #include "ImagePtr.h"
 #include "OstrelGenApi/INodeMapDyn.h"
 #include "system/EventDelivery.h"
+#include "system/UserBufferSet.h"
 #include "transport/Producer.h"
 #include "transport/Stream.h"
 #include "transport/tl/DeviceModule.h"
@@ -117,13 +118,6 @@ namespace Ostrel
             Transport::Stream& StreamAt(uint64_t index, const char* operation) const;
             void EndAcquisitionLocked(bool deviceGone); // with m_lifecycle held
             void StopStreams(Transport::StopReason reason);
-            /**
-             * With m_lifecycle held, as the camera goes: forgets user buffers that came with a
-             * memory owner and returns the owner, for the caller to drop after the lock
-             * (letting go of a binding's memory may need locks of the binding's own). Empty
-             * when the buffers came without one; those the program manages.
-             */
-            std::shared_ptr<void> TakeOwnedUserBuffersLocked();
             void DeInitLocked(CameraBase* camera);      // with m_lifecycle held
             void SetNode(const char* name, int64_t value, bool ignoreErrors);
             void ExecuteNode(const char* name, bool ignoreErrors);
@@ -143,8 +137,8 @@ namespace Ostrel
                 CameraCore& core;
                 ~JoinDispatchersAfter() { core.JoinRetiredDispatchers(); }
             };
-            ImagePtr LendImage(const std::shared_ptr<Transport::BufferPool>& pool, const Transport::TakenFrame& frame,
-                               uint64_t streamIndex) const;
+            /** Why GetNextImage found no frame in time, with what to do where the program can help. */
+            std::string TimeoutMessage(const Transport::BufferPool& pool, uint64_t timeoutMs, uint64_t streamIndex) const;
 
             Transport::IProducer& m_producer;
             const Transport::DeviceInfo m_info;
@@ -166,14 +160,7 @@ namespace Ostrel
             std::atomic<bool> m_systemReleased{false};
 
             BufferOwnership m_ownership = OSTREL_BUFFER_OWNERSHIP_SYSTEM;
-            void* m_userBlock = nullptr;
-            uint64_t m_userBlockSize = 0;
-            std::vector<void*> m_userBuffers;
-            uint64_t m_userBufferSize = 0;
-            uint64_t m_userBuffersDivided = 0; // buffers the block was divided into
-            // Keeps the user buffers alive while they are set; each acquisition's pool holds it
-            // too, for as long as images lent from the buffers live.
-            std::shared_ptr<void> m_userMemoryOwner;
+            UserBufferSet m_userBuffers;
 
             std::mutex m_dispatchMutex;
             std::vector<std::shared_ptr<ImageDispatcher> > m_dispatchers;

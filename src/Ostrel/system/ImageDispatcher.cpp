@@ -4,7 +4,6 @@
 
 #include "ImageList.h"
 #include "system/CameraCore.h"
-#include "system/LentFrames.h"
 #include "system/Logging.h"
 
 namespace Ostrel
@@ -80,7 +79,7 @@ namespace Ostrel
                 ImagePtr image;
                 try
                 {
-                    image = LendFrame(state->pool, frame, index);
+                    image = state->pool->LendFrame(frame, index);
                 }
                 catch (const std::exception& error)
                 {

@@ -125,21 +125,36 @@ namespace Ostrel
             UpdateCameras();
         }
 
+        Transport::IArrivalSimulation* InterfaceImpl::ArrivalSimulation() const
+        {
+            return dynamic_cast<Transport::IArrivalSimulation*>(&m_producer);
+        }
+
         bool InterfaceImpl::SimulatesArrivalRemoval() const
         {
-            return m_producer.SimulatesArrivalRemoval();
+            return ArrivalSimulation() != nullptr;
         }
 
         void InterfaceImpl::SimulateArrival()
         {
             System("SimulatedCameraArrival");
-            m_producer.SimulateArrival(m_info.id);
+            Simulation("SimulatedCameraArrival").SimulateArrival(m_info.id);
         }
 
         void InterfaceImpl::SimulateRemoval(const std::string& deviceId)
         {
             System("SimulatedCameraRemoval");
-            m_producer.SimulateRemoval(deviceId);
+            Simulation("SimulatedCameraRemoval").SimulateRemoval(deviceId);
+        }
+
+        Transport::IArrivalSimulation& InterfaceImpl::Simulation(const char* feature) const
+        {
+            Transport::IArrivalSimulation* simulation = ArrivalSimulation();
+            if (simulation == nullptr)
+                OSTREL_THROW(OSTREL_ERR_NOT_IMPLEMENTED, (std::string(feature) + ": the transport layer of interface '" + m_info.id +
+                                                          "' cannot simulate arrival or removal of devices")
+                                                             .c_str());
+            return *simulation;
         }
     } // namespace SystemInternal
 } // namespace Ostrel

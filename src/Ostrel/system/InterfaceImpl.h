@@ -14,6 +14,7 @@
 #include "Interface/IInterface.h"
 #include "TransportLayerInterface.h"
 #include "system/EventDelivery.h"
+#include "transport/ArrivalSimulation.h"
 #include "transport/Producer.h"
 #include "transport/tl/InterfaceModule.h"
 
@@ -76,6 +77,10 @@ namespace Ostrel
             DeviceAccessStatusEnum AccessStatus(const std::string& deviceId) const override;
             void UpdateDevices() override;
             bool SimulatesArrivalRemoval() const override;
+            /** The producer's arrival simulation, or null for a transport without one. */
+            Transport::IArrivalSimulation* ArrivalSimulation() const;
+            /** The producer's arrival simulation; a transport without one refuses the feature. */
+            Transport::IArrivalSimulation& Simulation(const char* feature) const;
             void SimulateArrival() override;
             void SimulateRemoval(const std::string& deviceId) override;
 

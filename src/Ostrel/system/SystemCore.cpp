@@ -9,7 +9,7 @@
 #include "system/CameraCore.h"
 #include "system/InterfaceImpl.h"
 #include "system/Logging.h"
-#include "transport/sim/SimProducer.h"
+#include "transport/ProducerRegistry.h"
 
 namespace Ostrel
 {
@@ -54,11 +54,7 @@ namespace Ostrel
 
         std::shared_ptr<SystemCore> SystemCore::Create()
         {
-            std::vector<std::unique_ptr<Transport::IProducer> > producers;
-            const int simulated = Transport::SimProducer::CountFromEnvironment();
-            if (simulated >= 0)
-                producers.emplace_back(new Transport::SimProducer(unsigned(simulated)));
-            return Create(std::move(producers));
+            return Create(Transport::CreateEnabledProducers());
         }
 
         std::shared_ptr<SystemCore> SystemCore::Create(std::vector<std::unique_ptr<Transport::IProducer> > producers)
@@ -431,16 +427,23 @@ namespace Ostrel
             std::vector<std::shared_ptr<InterfaceImpl> > interfaces;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                size_t camerasInUse = 0, interfacesInUse = 0;
+                std::string camerasInUse, interfacesInUse;
                 for (const CameraEntry& entry : m_cameras)
-                    camerasInUse += Referenced(entry.camera) ? 1 : 0;
+                    if (Referenced(entry.camera))
+                        camerasInUse += (camerasInUse.empty() ? "" : ", ") + entry.core->SerialNumber();
                 for (const auto& iface : m_interfaces)
-                    interfacesInUse += Referenced(iface) ? 1 : 0;
-                if (camerasInUse != 0 || interfacesInUse != 0)
+                    if (Referenced(iface))
+                        interfacesInUse += (interfacesInUse.empty() ? "" : ", ") + iface->Identity().id;
+                if (!camerasInUse.empty() || !interfacesInUse.empty())
                     OSTREL_THROW(OSTREL_ERR_RESOURCE_IN_USE,
-                                 ("ReleaseInstance: " + std::to_string(camerasInUse) + " camera(s) and " + std::to_string(interfacesInUse) +
-                                  " interface(s) are still referenced; clear the camera and interface lists and drop the camera and "
-                                  "interface handles first")
+                                 ("ReleaseInstance: still referenced: " +
+                                  (camerasInUse.empty() ? std::string() : "camera(s) " + camerasInUse) +
+                                  (!camerasInUse.empty() && !interfacesInUse.empty() ? "; " : "") +
+                                  (interfacesInUse.empty() ? std::string() : "interface(s) " + interfacesInUse) +
+                                  ". What holds a camera or interface: its handles (CameraPtr, InterfacePtr), the lists it is in "
+                                  "(call Clear() on camera and interface lists), and whatever was taken from it: its feature "
+                                  "members (cam.Width), its node maps and nodes, its transport-layer members (cam.TLDevice, "
+                                  "cam.TLStream, iface.TLInterface). Drop those first (in Python: del them, or let them go out of scope)")
                                      .c_str());
                 m_released = true;
                 cameras.swap(m_cameras);

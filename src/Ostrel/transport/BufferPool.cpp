@@ -7,6 +7,7 @@
 #include <string>
 
 #include "OstrelException.h"
+#include "core/InterruptibleWait.h"
 
 namespace Ostrel
 {
@@ -18,9 +19,12 @@ namespace Ostrel
             // past the payload's last byte up to the line's end.
             constexpr size_t kAlignment = 64;
 
-            // A timeout this long (about 290 years) is no timeout: it spares the clock arithmetic
-            // an overflow.
-            constexpr uint64_t kLongestTimeoutMs = uint64_t(1) << 53;
+            // How far a producer paced by its consumer runs ahead of it: at least two frames, so
+            // that the next frame is ready when the consumer asks, and as many more as fit in
+            // this many bytes, which stay in the processor's cache.
+            constexpr size_t kConsumerLeadFrames = 2;
+            constexpr size_t kConsumerLeadBytes = size_t(4) << 20;
+
         } // namespace
 
         BufferPool::BufferPool(std::vector<StreamBuffer> buffers,
@@ -82,10 +86,15 @@ namespace Ostrel
             if (waitForConsumer)
             {
                 // Only a buffer whose use drops nothing: a free one, and for NewestOnly also an
-                // empty output queue, since a new frame would replace the queued one.
-                m_producerWake.wait(lock, [this] {
-                    return m_stopped != StopReason::None ||
-                           (!m_input.empty() && (Mode() != StreamBufferHandlingMode_NewestOnly || m_output.empty()));
+                // empty output queue, since a new frame would replace the queued one. A producer
+                // paced by the consumer also stays only a few frames ahead of it: a frame taken
+                // soon after it was written is still in the processor's cache, where one written
+                // a whole pool of large frames earlier has gone to memory.
+                const size_t frameBytes = m_buffers.empty() ? 1 : std::max<size_t>(m_buffers.front().size, 1);
+                const size_t consumerLead = std::max(kConsumerLeadFrames, kConsumerLeadBytes / frameBytes);
+                m_producerWake.wait(lock, [this, consumerLead] {
+                    const size_t lead = Mode() == StreamBufferHandlingMode_NewestOnly ? 1 : consumerLead;
+                    return m_stopped != StopReason::None || (!m_input.empty() && m_output.size() < lead);
                 });
                 if (m_stopped != StopReason::None)
                     return nullptr;
@@ -160,10 +169,15 @@ namespace Ostrel
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             auto ready = [this] { return !m_output.empty() || m_stopped != StopReason::None; };
-            if (timeoutMs >= kLongestTimeoutMs)
-                m_consumerWake.wait(lock, ready);
-            else if (!m_consumerWake.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready))
+            switch (Core::WaitInterruptibly(m_consumerWake, lock, timeoutMs, ready))
+            {
+            case Core::WaitResult::Ready:
+                break;
+            case Core::WaitResult::Timeout:
                 return Wait::Timeout;
+            case Core::WaitResult::Interrupted:
+                return Wait::Interrupted;
+            }
             if (m_output.empty())
                 return Wait::Stopped;
             // Oldest first for the two oldest-first modes, newest first otherwise (NewestOnly
@@ -184,6 +198,16 @@ namespace Ostrel
             // A producer waiting for the queue to empty (NewestOnly) may go on.
             m_producerWake.notify_all();
             return Wait::Frame;
+        }
+
+        ImagePtr BufferPool::LendFrame(const TakenFrame& frame, uint64_t streamIndex)
+        {
+            ImageInternal::LentImageInfo info = frame.info;
+            info.id = IndexOf(frame.buffer);
+            info.streamIndex = streamIndex;
+            if (info.incomplete && info.status == OSTREL_IMAGE_STATUS_NO_ERROR)
+                info.status = OSTREL_IMAGE_STATUS_DATA_INCOMPLETE;
+            return ImageInternal::CreateLentImage(shared_from_this(), frame.buffer, frame.buffer->data, frame.buffer->size, info);
         }
 
         void BufferPool::PutBack(const TakenFrame& frame)
@@ -254,7 +278,9 @@ namespace Ostrel
                 if (buffer < m_buffers.data() || index >= m_buffers.size() || !m_lent[index])
                     return; // not lent from here: nothing to give back
                 m_lent[index] = false;
-                m_input.push_back(index);
+                // The buffer released last is filled next: it is the one most likely still in
+                // the processor's cache.
+                m_input.push_front(index);
             }
             m_lentCount->fetch_sub(1);
             m_producerWake.notify_all();
@@ -263,6 +289,12 @@ namespace Ostrel
         size_t BufferPool::BufferCount() const
         {
             return m_buffers.size();
+        }
+
+        size_t BufferPool::LentCount() const
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return size_t(std::count(m_lent.begin(), m_lent.end(), true));
         }
 
         size_t BufferPool::InputCount() const

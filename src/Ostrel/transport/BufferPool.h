@@ -27,6 +27,7 @@
 #include <mutex>
 #include <vector>
 
+#include "ImagePtr.h"
 #include "OstrelDefs.h"
 #include "TransportLayerDefs.h"
 #include "image/LentImage.h"
@@ -96,6 +97,7 @@ namespace Ostrel
                 Frame,
                 Timeout,
                 Stopped,
+                Interrupted, // the waiting thread's WaitInterruption check asked to stop
             };
 
             /**
@@ -105,6 +107,13 @@ namespace Ostrel
              * received before it are still handed out.
              */
             Wait WaitForFrame(uint64_t timeoutMs, TakenFrame& frame);
+
+            /**
+             * Lends a frame taken with WaitForFrame to a new image, without copying: the image
+             * gives the buffer back to the pool at Release() or when its last handle goes (also
+             * when making the image fails).
+             */
+            ImagePtr LendFrame(const TakenFrame& frame, uint64_t streamIndex);
 
             /**
              * Puts a frame taken with WaitForFrame back where it was, not handed out after all
@@ -128,6 +137,8 @@ namespace Ostrel
             size_t IndexOf(const StreamBuffer* buffer) const;
 
             size_t BufferCount() const;
+            /** Buffers lent to images that have not been released yet. */
+            size_t LentCount() const;
             size_t InputCount() const;
             size_t OutputCount() const;
 

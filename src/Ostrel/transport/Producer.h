@@ -60,12 +60,15 @@ namespace Ostrel
             std::string displayName;
             DeviceTypeEnum type = DeviceType_Custom;
             DeviceAccessStatusEnum accessStatus = DeviceAccessStatus_ReadWrite;
+            StreamTypeEnum streamType = StreamType_Custom; // the technology of its data streams
         };
 
         /**
          * What the producer knows of a frame it wrote into a buffer: the description an image
-         * lent the buffer takes over as it is (the producer fills the format, size, offsets,
-         * frame ID, device timestamp, bytes filled and completeness; the SDK the rest).
+         * lent the buffer takes over as it is (the producer fills the format and its namespace,
+         * the payload type, size, offsets, frame ID, device timestamp, bytes filled,
+         * completeness and, where it knows why a frame is bad, its status; the SDK the buffer's
+         * identity and the stream index).
          */
         typedef ImageInternal::LentImageInfo FrameInfo;
 
@@ -202,22 +205,6 @@ namespace Ostrel
 
             /** Sets who is told about arrival and removal; null stops telling. */
             virtual void SetListener(IProducerListener* listener) = 0;
-
-            /** Whether the producer can simulate devices coming and going (the simulator can). */
-            virtual bool SimulatesArrivalRemoval() const
-            {
-                return false;
-            }
-
-            /**
-             * Makes a new device arrive on an interface.
-             *
-             * @return Its device identifier.
-             */
-            virtual std::string SimulateArrival(const std::string& interfaceId);
-
-            /** Makes a device leave, as if unplugged. */
-            virtual void SimulateRemoval(const std::string& deviceId);
         };
     } // namespace Transport
 } // namespace Ostrel

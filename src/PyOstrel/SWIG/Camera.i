@@ -34,6 +34,10 @@ namespace PyOstrel
 }
 %}
 
+// The waits for images end on Ctrl-C, and the camera goes on acquiring with no frame lost.
+OSTREL_INTERRUPTIBLE_BY_SIGNALS(GetNextImage)
+OSTREL_INTERRUPTIBLE_BY_SIGNALS(GetNextImageSync)
+
 // Register access. Python reads and writes one 32-bit register at a time, in the host's
 // byte order; the SDK's byte-buffer forms take raw memory and are C++ only. The handle
 // forwards these like any other operation of the camera.
@@ -104,6 +108,29 @@ namespace PyOstrel
 %include "Camera.h"
 
 OSTREL_HANDLE_VIA(_SWIG_CamPtr, "CameraPtr.h", Camera, ICameraBase)
+
+// Python's with statement, a convenience beside the camera's own calls: the block starts with
+// the camera initialised and ends with its acquisition ended and the camera de-initialised,
+// also when the block raises.
+%extend Ostrel::CameraPtr {
+%pythoncode %{
+    def __enter__(self):
+        """Initialises the camera unless it is initialised already; returns the handle."""
+        if not self.IsInitialized():
+            self.Init()
+        return self
+
+    def __exit__(self, exc_type, exc_value, traceback):
+        """Ends the camera's acquisition if it acquires, then de-initialises it."""
+        try:
+            if self.IsStreaming():
+                self.EndAcquisition()
+        finally:
+            if self.IsInitialized():
+                self.DeInit()
+        return False
+%}
+}
 
 %clear void *const pMemBuffers;
 %clear void **const ppMemBuffers;

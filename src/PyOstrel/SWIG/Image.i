@@ -102,6 +102,22 @@ namespace Ostrel
 %include "Interface/IImage.h"
 %include "Image.h"
 OSTREL_HANDLE(_SWIG_ImgPtr, "ImagePtr.h", IImage)
+
+// Python's with statement, a convenience beside Release(): the image is released when the
+// block ends, also when it raises, so that its buffer goes back to the camera.
+%extend Ostrel::ImagePtr {
+%pythoncode %{
+    def __enter__(self):
+        """Returns the handle; the image is released when the with block ends."""
+        return self
+
+    def __exit__(self, exc_type, exc_value, traceback):
+        """Releases the image (its buffer goes back to its camera's stream)."""
+        if self.IsValid():
+            self.Release()
+        return False
+%}
+}
 OSTREL_RESET_WITH_ARRAY(Ostrel::BasePtr< IImage >)
 
 %include "ImagePixel.h"

@@ -67,3 +67,6 @@ OSTREL_SELF_ARGUMENT(false)
 
 %include "Stereo.i"
 %include "Video.i"
+
+// Firmware update (libOstrelUpdate).
+%include "Update.i"

@@ -456,6 +456,21 @@ namespace Ostrel
             std::string text = " (access mode " + EAccessModeClass::ToString(mode).str() + ")";
             if (mode == _CycleDetectAccesMode)
                 return text + "; its references form a cycle";
+            if (mode == RO && m_pIsLocked != nullptr)
+            {
+                try
+                {
+                    // A lock says why a writable node cannot be written now; TLParamsLocked is the
+                    // transport layer's lock, set while the camera acquires.
+                    if (m_pIsLocked->IsTrue())
+                        text += m_pIsLocked->Name() == "TLParamsLocked"
+                                    ? "; it is locked while the camera acquires images: call EndAcquisition() first"
+                                    : "; it is locked by '" + m_pIsLocked->Name() + "'";
+                }
+                catch (const ::Ostrel::Exception&)
+                {
+                }
+            }
             if (mode != NI && mode != NA)
                 return text;
             try

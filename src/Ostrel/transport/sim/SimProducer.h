@@ -7,22 +7,26 @@
 // SimulatedCameraRemoval commands). What a camera saves (user sets, UserSetDefault,
 // DeviceUserID) lives as long as the producer, so it survives closing and opening the camera.
 
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "transport/ArrivalSimulation.h"
 #include "transport/Producer.h"
 
 namespace Ostrel
 {
     namespace Transport
     {
-        class SimCamera;
+        class SimDevice;
         struct SimCameraMemory;
 
-        class SimProducer : public IProducer
+        class SimProducer : public IProducer, public IArrivalSimulation
         {
           public:
             /** The environment variable that asks for simulated cameras, and its upper bound. */
@@ -47,21 +51,31 @@ namespace Ostrel
              */
             static int CountFromEnvironment();
 
+            /** The producer registry's entry: enabled when OSTREL_SIM_CAMERAS is set. */
+            static bool Enabled();
+            static std::unique_ptr<IProducer> CreateFromEnvironment();
+
             ProducerInfo Info() const override;
             std::vector<InterfaceInfo> Interfaces() override;
             std::vector<DeviceInfo> Devices(const std::string& interfaceId) override;
             std::unique_ptr<IDevice> Open(const std::string& deviceId) override;
             void SetListener(IProducerListener* listener) override;
-            bool SimulatesArrivalRemoval() const override;
+
+            // IArrivalSimulation
             std::string SimulateArrival(const std::string& interfaceId) override;
             void SimulateRemoval(const std::string& deviceId) override;
 
           private:
+            /** DeviceReset of an open camera: it restarts on the producer's thread. */
+            void RequestReset(const std::string& deviceId);
+            void RunResets();
+            void Restart(const std::string& deviceId);
+
             struct Camera
             {
                 DeviceInfo info;
                 std::shared_ptr<SimCameraMemory> memory;
-                std::weak_ptr<SimCamera> open;
+                std::weak_ptr<SimDevice> open;
                 bool present = true;
             };
             struct Shared; // what open devices share with the producer
@@ -72,6 +86,12 @@ namespace Ostrel
             std::shared_ptr<Shared> m_shared;
             std::mutex m_listenerMutex;
             IProducerListener* m_listener = nullptr;
+
+            std::mutex m_resetMutex;
+            std::condition_variable m_resetWake;
+            std::deque<std::string> m_resets;
+            bool m_resetStopping = false;
+            std::thread m_resetThread;
         };
     } // namespace Transport
 } // namespace Ostrel

@@ -1,12 +1,10 @@
-#include "transport/sim/SimCamera.h"
+#include "transport/sim/SimCameraModel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "OstrelException.h"
-#include "transport/EmbeddedFiles.h"
-#include "transport/sim/SimFrameGenerator.h"
 #include "transport/sim/SimPixelFormats.h"
 #include "transport/sim/SimRegisters.h"
 
@@ -45,39 +43,12 @@ namespace Ostrel
         } // namespace
 
         // ---------------------------------------------------------------------------------------
-        // The port: the register bank, closed once the camera is unplugged.
 
-        GenApi::EAccessMode SimCamera::Port::GetAccessMode() const
-        {
-            return m_camera.m_lost ? GenApi::NA : GenApi::RW;
-        }
-
-        void SimCamera::Port::Read(void* pBuffer, int64_t Address, int64_t Length)
-        {
-            if (m_camera.m_lost)
-                m_camera.ThrowLost();
-            m_camera.m_registers.Read(pBuffer, Address, Length);
-        }
-
-        void SimCamera::Port::Write(const void* pBuffer, int64_t Address, int64_t Length)
-        {
-            if (m_camera.m_lost)
-                m_camera.ThrowLost();
-            m_camera.m_registers.Write(pBuffer, Address, Length);
-        }
-
-        void SimCamera::ThrowLost() const
-        {
-            OSTREL_THROW(OSTREL_ERR_IO, ("The simulated camera " + m_identity.serialNumber + " was removed").c_str());
-        }
-
-        // ---------------------------------------------------------------------------------------
-
-        SimCamera::SimCamera(SimCameraIdentity identity, std::shared_ptr<SimCameraMemory> memory)
+        SimCameraModel::SimCameraModel(SimCameraIdentity identity, std::shared_ptr<SimCameraMemory> memory)
             : m_identity(std::move(identity)),
               m_memory(std::move(memory)),
               m_registers("Simulated camera " + m_identity.serialNumber),
-              m_port(*this),
+              m_files(m_registers, m_memory, m_identity.modelName),
               m_openedAt(Clock::now()),
               m_clockOrigin(m_openedAt)
         {
@@ -93,50 +64,12 @@ namespace Ostrel
             AddUserSetRegisters();
         }
 
-        SimCamera::~SimCamera()
-        {
-            Close();
-        }
-
-        GenApi::IPort& SimCamera::ControlPort()
-        {
-            return m_port;
-        }
-
-        std::string SimCamera::Description()
-        {
-            return EmbeddedFile("SimCamera.xml");
-        }
-
-        unsigned int SimCamera::NumStreams()
-        {
-            return 1;
-        }
-
-        IDataStream& SimCamera::Stream(unsigned int index)
-        {
-            if (index != 0)
-                OSTREL_THROW(OSTREL_ERR_INVALID_INDEX, ("The simulated camera has one stream; there is no stream " + std::to_string(index)).c_str());
-            return *this;
-        }
-
-        void SimCamera::SetListener(IDeviceListener* listener)
-        {
-            std::lock_guard<std::mutex> lock(m_listenerMutex);
-            m_listener = listener;
-        }
-
-        std::string SimCamera::Id() const
-        {
-            return "Stream0";
-        }
-
-        uint64_t SimCamera::DeviceClock() const
+        uint64_t SimCameraModel::DeviceClock() const
         {
             return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - m_clockOrigin).count());
         }
 
-        void SimCamera::RefuseWhileAcquiring(const char* feature) const
+        void SimCameraModel::RefuseWhileAcquiring(const char* feature) const
         {
             if (m_acquiring || m_tlParamsLocked != 0)
                 OSTREL_THROW(OSTREL_ERR_BUSY, (std::string(feature) + " cannot change while the camera acquires").c_str());
@@ -145,7 +78,7 @@ namespace Ostrel
         // ---------------------------------------------------------------------------------------
         // Registers. Every hook runs with m_mutex held.
 
-        void SimCamera::AddRegisters()
+        void SimCameraModel::AddRegisters()
         {
             RegisterBank& r = m_registers;
             const SimCameraIdentity& id = m_identity;
@@ -188,9 +121,19 @@ namespace Ostrel
                 std::lock_guard<std::mutex> lock(m_mutex);
                 return int64_t(m_latchedTimestamp);
             });
+            r.AddInteger(R::DeviceReset, 4, [] { return int64_t(0); }, [this](int64_t) {
+                std::function<void()> reset;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    reset = m_resetHandler;
+                }
+                if (!reset)
+                    OSTREL_THROW(OSTREL_ERR_NOT_AVAILABLE, "DeviceReset: this camera cannot restart");
+                reset();
+            });
         }
 
-        void SimCamera::SetBinning(bool horizontal, int64_t value)
+        void SimCameraModel::SetBinning(bool horizontal, int64_t value)
         {
             const char* feature = horizontal ? "BinningHorizontal" : "BinningVertical";
             RefuseWhileAcquiring(feature);
@@ -213,7 +156,7 @@ namespace Ostrel
             offset = uint32_t(newOffset);
         }
 
-        void SimCamera::AddImageFormatRegisters()
+        void SimCameraModel::AddImageFormatRegisters()
         {
             RegisterBank& r = m_registers;
             SimSettings& s = m_settings;
@@ -284,7 +227,7 @@ namespace Ostrel
             });
         }
 
-        void SimCamera::AddAcquisitionRegisters()
+        void SimCameraModel::AddAcquisitionRegisters()
         {
             RegisterBank& r = m_registers;
             SimSettings& s = m_settings;
@@ -380,7 +323,7 @@ namespace Ostrel
             real(R::Gamma, "Gamma", &s.gamma, 0.25, 4.0);
         }
 
-        void SimCamera::AddUserSetRegisters()
+        void SimCameraModel::AddUserSetRegisters()
         {
             RegisterBank& r = m_registers;
             std::shared_ptr<SimCameraMemory> memory = m_memory;
@@ -426,7 +369,7 @@ namespace Ostrel
                 });
         }
 
-        uint64_t SimCamera::PayloadSize()
+        uint64_t SimCameraModel::PayloadSize()
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             const SimPixelFormat* format = FindSimPixelFormat(m_settings.pixelFormat);
@@ -434,56 +377,41 @@ namespace Ostrel
         }
 
         // ---------------------------------------------------------------------------------------
-        // The stream and the frame generator.
+        // The schedule of frames, which the stream follows.
 
-        void SimCamera::Start(IBufferSink& sink)
+        void SimCameraModel::SetResetHandler(std::function<void()> handler)
         {
-            std::lock_guard<std::mutex> streamLock(m_streamMutex);
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_lost)
-                ThrowLost();
-            if (m_generator.joinable())
-                OSTREL_THROW(OSTREL_ERR_BUSY, "The simulated camera's stream runs already");
-            m_sink = &sink;
-            m_streamStopping = false;
-            m_generator = std::thread([this] { RunGenerator(); });
+            m_resetHandler = std::move(handler);
         }
 
-        void SimCamera::Stop()
+        void SimCameraModel::SetStreamRunning(bool running)
         {
-            std::lock_guard<std::mutex> streamLock(m_streamMutex);
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_streamStopping = true;
-                m_wake.notify_all();
-            }
-            if (m_generator.joinable())
-                m_generator.join();
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_sink = nullptr;
+            m_streamStopping = !running;
+            m_wake.notify_all();
         }
 
-        void SimCamera::Close()
+        void SimCameraModel::Lose()
         {
-            Stop();
-            SetListener(nullptr);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_lost = true;
+            m_acquiring = false;
+            m_wake.notify_all();
         }
 
-        void SimCamera::Lose()
+        bool SimCameraModel::IsLost() const
         {
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (m_lost.exchange(true))
-                    return;
-                m_acquiring = false;
-                m_wake.notify_all();
-            }
-            std::lock_guard<std::mutex> lock(m_listenerMutex);
-            if (m_listener != nullptr)
-                m_listener->OnDeviceLost();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return m_lost;
         }
 
-        bool SimCamera::ReadyForFrame() const
+        void SimCameraModel::ThrowLost() const
+        {
+            OSTREL_THROW(OSTREL_ERR_IO, ("The simulated camera " + m_identity.serialNumber + " was removed").c_str());
+        }
+
+        bool SimCameraModel::ReadyForFrame() const
         {
             if (!m_acquiring)
                 return false;
@@ -495,7 +423,7 @@ namespace Ostrel
             return true;
         }
 
-        void SimCamera::CountFrame()
+        void SimCameraModel::CountFrame()
         {
             ++m_nextFrameId;
             ++m_framesMade;
@@ -514,16 +442,14 @@ namespace Ostrel
             }
         }
 
-        void SimCamera::RunGenerator()
+        bool SimCameraModel::WaitForFrame(SimFrameOrder& order)
         {
-            SimFrameGenerator generator;
             std::unique_lock<std::mutex> lock(m_mutex);
-            IBufferSink* sink = m_sink;
             for (;;)
             {
                 m_wake.wait(lock, [this] { return m_streamStopping || m_lost || ReadyForFrame(); });
                 if (m_streamStopping || m_lost)
-                    return;
+                    return false;
                 const uint64_t generation = m_generation;
                 const bool triggered = m_settings.trigger[kTriggerFrameStart].mode == 1;
                 const bool paced = !triggered && m_settings.frameRateEnable != 0;
@@ -540,59 +466,49 @@ namespace Ostrel
                     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / m_settings.frameRate));
                     m_nextFrameTime = std::max(due + period, Clock::now() - period);
                 }
-
+                order.generation = generation;
                 // Unpaced, the camera waits for the program rather than dropping frames.
-                lock.unlock();
-                StreamBuffer* buffer = sink->TakeEmptyBuffer(!triggered && !paced);
-                lock.lock();
-                if (buffer == nullptr)
-                {
-                    if (sink->IsStopping() || m_streamStopping)
-                        return;
-                    if (m_acquiring && m_generation == generation)
-                    {
-                        sink->FrameLost();
-                        CountFrame();
-                    }
-                    continue;
-                }
-                if (!m_acquiring || m_generation != generation || m_lost)
-                {
-                    lock.unlock();
-                    sink->GiveBack(buffer);
-                    lock.lock();
-                    continue;
-                }
-
-                const SimSettings& a = m_acquisitionSettings;
-                SimFrameSetup setup;
-                setup.format = FindSimPixelFormat(a.pixelFormat);
-                setup.region = a.region;
-                setup.sensorWidth = m_identity.sensorWidth;
-                setup.sensorHeight = m_identity.sensorHeight;
-                setup.increment = m_settings.testPattern == 1;
-                setup.lighting.exposureTimeUs = m_settings.exposureTimeNs / 1000.0;
-                setup.lighting.gainDb = m_settings.gain;
-                setup.lighting.gamma = m_settings.gamma;
-                setup.lighting.blackLevelPercent = m_settings.blackLevel / 100.0;
-                FrameInfo info;
-                info.width = a.region.width;
-                info.height = a.region.height;
-                info.offsetX = a.region.offsetX;
-                info.offsetY = a.region.offsetY;
-                info.pixelFormat = setup.format->format;
-                info.tlPixelFormat = setup.format->pfnc;
-                info.frameId = m_nextFrameId;
-                info.timestamp = DeviceClock();
-                CountFrame();
-                lock.unlock();
-
-                generator.Prepare(setup);
-                info.validPayloadSize = generator.Fill(buffer->data, buffer->size, info.frameId);
-                info.incomplete = info.validPayloadSize < generator.FrameBytes();
-                sink->Deliver(buffer, info);
-                lock.lock();
+                order.waitForConsumer = !triggered && !paced;
+                return true;
             }
+        }
+
+        bool SimCameraModel::FrameWithoutBuffer(const SimFrameOrder& order)
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_acquiring || m_generation != order.generation)
+                return false;
+            CountFrame();
+            return true;
+        }
+
+        bool SimCameraModel::BeginFrame(const SimFrameOrder& order, SimFrameSetup& setup, FrameInfo& info)
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_acquiring || m_generation != order.generation || m_lost)
+                return false;
+            const SimSettings& a = m_acquisitionSettings;
+            setup.format = FindSimPixelFormat(a.pixelFormat);
+            setup.region = a.region;
+            setup.sensorWidth = m_identity.sensorWidth;
+            setup.sensorHeight = m_identity.sensorHeight;
+            setup.increment = m_settings.testPattern == 1;
+            setup.lighting.exposureTimeUs = m_settings.exposureTimeNs / 1000.0;
+            setup.lighting.gainDb = m_settings.gain;
+            setup.lighting.gamma = m_settings.gamma;
+            setup.lighting.blackLevelPercent = m_settings.blackLevel / 100.0;
+            info.width = a.region.width;
+            info.height = a.region.height;
+            info.offsetX = a.region.offsetX;
+            info.offsetY = a.region.offsetY;
+            info.pixelFormat = setup.format->format;
+            info.tlPixelFormat = setup.format->pfnc;
+            info.tlPixelFormatNamespace = OSTREL_TLPIXELFORMAT_NAMESPACE_PFNC_32BIT;
+            info.tlPayloadType = OSTREL_TLPAYLOAD_TYPE_IMAGE;
+            info.frameId = m_nextFrameId;
+            info.timestamp = DeviceClock();
+            CountFrame();
+            return true;
         }
     } // namespace Transport
 } // namespace Ostrel
