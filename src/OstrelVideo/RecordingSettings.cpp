@@ -23,16 +23,33 @@ namespace Ostrel
                 ThrowVideoError(OSTREL_ERR_INVALID_PARAMETER, message);
             }
 
-            // A frame rate above this is no playback rate any player honours.
+            // A float as the caller would write it: 29.97, not 29.969999.
+            std::string ShortNumber(float value)
+            {
+                char text[32];
+                for (int digits = 1; digits <= 9; ++digits)
+                {
+                    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+                    if (std::strtof(text, nullptr) == value || std::isnan(value))
+                    {
+                        break;
+                    }
+                }
+                return text;
+            }
+
+            // Playback rates outside these are no rates any player honours; the lower bound
+            // also keeps a frame's duration a fraction that fits in a file.
+            constexpr float MinFrameRate = 0.001f;
             constexpr float MaxFrameRate = 100000.0f;
 
             RecordingSettings CheckCommon(
                 const char* record, VideoCodec codec, float frameRate, unsigned int width, unsigned int height)
             {
-                if (!(frameRate > 0.0f) || !(frameRate <= MaxFrameRate))
+                if (!(frameRate >= MinFrameRate) || !(frameRate <= MaxFrameRate))
                 {
-                    Refuse(std::string(record) + ".frameRate is " + std::to_string(frameRate) +
-                           ": it must be above 0 and at most 100000 frames per second.");
+                    Refuse(std::string(record) + ".frameRate is " + ShortNumber(frameRate) +
+                           ": it goes from 0.001 to 100000 frames per second.");
                 }
                 if ((width == 0) != (height == 0))
                 {
@@ -136,16 +153,7 @@ namespace Ostrel
             // The caller wrote a decimal number (29.97, 12.5); its float is not exactly that
             // decimal, so the file gets the shortest decimal that reads back as the same float,
             // as a fraction: 29.97 is stored as 2997/100, not as the float's 31425167/1048576.
-            char text[32];
-            for (int digits = 1; digits <= 9; ++digits)
-            {
-                std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(frameRate));
-                if (std::strtof(text, nullptr) == frameRate)
-                {
-                    break;
-                }
-            }
-            const double value = std::strtod(text, nullptr);
+            const double value = std::strtod(ShortNumber(frameRate).c_str(), nullptr);
             for (int den = 1; den <= 1000000; den *= 10)
             {
                 const double num = value * den;

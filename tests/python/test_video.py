@@ -63,7 +63,7 @@ def smooth_frames(name, count, width, height):
 def record(ps, path, option, name, frames, close=True):
     """Records frames of pixels in the format name (a key of FORMATS) into path."""
     recorder = ps.OstrelVideo()
-    recorder.Open(str(path), option)
+    recorder.Open(path if isinstance(path, (str, bytes)) else str(path), option)
     for pixels in frames:
         recorder.Append(make_image(ps, getattr(ps, FORMATS[name][0]), pixels))
     if close:
@@ -187,10 +187,12 @@ def test_open_with_none_is_a_null_reference(ps, tmp_path):
 @pytest.mark.parametrize(
     "kind, fields, name, phrase",
     [
-        ("AVIOption", {"frameRate": 0.0}, "a.avi", "AVIOption.frameRate is 0.0"),
-        ("MJPGOption", {"frameRate": -5.0}, "a.avi", "MJPGOption.frameRate is -5.0"),
-        ("H264Option", {"frameRate": float("nan")}, "a.avi", "H264Option.frameRate is nan"),
-        ("AVIOption", {"frameRate": float("inf")}, "a.avi", "AVIOption.frameRate is inf"),
+        ("AVIOption", {"frameRate": 0.0}, "a.avi", "AVIOption.frameRate is 0: it goes from 0.001 to 100000"),
+        ("MJPGOption", {"frameRate": -5.0}, "a.avi", "MJPGOption.frameRate is -5:"),
+        ("H264Option", {"frameRate": 1e-6}, "a.avi", "H264Option.frameRate is 1e-06:"),
+        ("H264Option", {"frameRate": float("nan")}, "a.avi", "H264Option.frameRate is nan:"),
+        ("AVIOption", {"frameRate": float("inf")}, "a.avi", "AVIOption.frameRate is inf:"),
+        ("AVIOption", {"frameRate": 100000.5}, "a.avi", "AVIOption.frameRate is 100000.5:"),
         ("MJPGOption", {"quality": 0}, "a.avi", "MJPGOption.quality is 0: JPEG quality goes from 1"),
         ("MJPGOption", {"quality": 101}, "a.avi", "MJPGOption.quality is 101"),
         ("H264Option", {"crf": 52}, "a.avi", "H264Option.crf is 52: the constant rate factor goes from 0"),
@@ -226,6 +228,22 @@ def test_a_path_that_cannot_be_written_fails_at_open(ps, tmp_path, where):
     assert ps.OstrelException.errorcode == ps.OSTREL_ERR_IO
     assert str(path) in str(info.value)
     assert not path.is_file()
+
+
+@pytest.mark.parametrize("as_bytes", [False, True])
+def test_a_file_name_is_utf8_text_or_bytes(ps, tmp_path, as_bytes):
+    path = str(tmp_path / "rätt.avi")
+    record(ps, path.encode() if as_bytes else path, ps.AVIOption(), "Mono8", random_frames("Mono8", 2, 8, 8))
+    assert [p.name for p in tmp_path.iterdir()] == ["rätt.avi"]
+
+
+@pytest.mark.parametrize("name, error", [("a\0b.avi", ValueError), (b"a\0b.avi", ValueError), (5, TypeError)])
+def test_a_file_name_that_names_no_file_is_refused(ps, tmp_path, monkeypatch, name, error):
+    monkeypatch.chdir(tmp_path)
+    with pytest.raises(error, match="in method 'OstrelVideo_Open', argument 2 of type 'char const \\*'|"
+                                     "Wrong number or type of arguments"):
+        ps.OstrelVideo().Open(name, ps.AVIOption())
+    assert list(tmp_path.iterdir()) == []
 
 
 def test_a_name_is_a_file_name_not_an_ffmpeg_protocol(ps, tmp_path, monkeypatch):
@@ -293,7 +311,13 @@ def test_compressed_frames_stay_close_to_the_images(ps, tmp_path, kind, fields, 
 )
 @pytest.mark.parametrize(
     "frame_rate, expected",
-    [(15.0, fractions.Fraction(15)), (29.97, fractions.Fraction(2997, 100)), (7.5, fractions.Fraction(15, 2)), (120.0, fractions.Fraction(120))],
+    [
+        (15.0, fractions.Fraction(15)),
+        (29.97, fractions.Fraction(2997, 100)),
+        (7.5, fractions.Fraction(15, 2)),
+        (120.0, fractions.Fraction(120)),
+        (0.001, fractions.Fraction(1, 1000)),
+    ],
 )
 def test_the_file_plays_at_the_frame_rate_asked_for(ps, tmp_path, kind, fields, frame_rate, expected):
     path = tmp_path / ("v.mp4" if fields.get("useMP4") else "v.avi")

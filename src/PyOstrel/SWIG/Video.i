@@ -46,6 +46,33 @@ OSTREL_OPTION_RECORD(AVIOption)
 OSTREL_OPTION_RECORD(MJPGOption)
 OSTREL_OPTION_RECORD(H264Option)
 
+// The file name of Open: a str, encoded as UTF-8, or bytes, the name as the file system has it.
+// A name with a NUL inside would reach the file system cut short at the NUL, and the recording
+// would go to another file than the one named: it is refused.
+%typemap(typecheck, precedence=SWIG_TYPECHECK_STRING) const char *pFileName {
+  $1 = PyUnicode_Check($input) || PyBytes_Check($input);
+}
+%typemap(in, noblock=1) const char *pFileName (PyObject *encoded = 0) {
+  if (PyUnicode_Check($input)) {
+    encoded = PyUnicode_AsUTF8String($input);
+    if (!encoded) {
+      SWIG_fail;
+    }
+  } else if (PyBytes_Check($input)) {
+    encoded = $input;
+    Py_INCREF(encoded);
+  } else {
+    %argument_fail(SWIG_TypeError, "$type", $symname, $argnum);
+  }
+  if (strlen(PyBytes_AS_STRING(encoded)) != (size_t)PyBytes_GET_SIZE(encoded)) {
+    SWIG_exception_fail(SWIG_ValueError, "in method '$symname', argument $argnum of type '$type': the file name holds a NUL character");
+  }
+  $1 = PyBytes_AS_STRING(encoded);
+}
+%typemap(freearg, noblock=1) const char *pFileName {
+  Py_XDECREF(encoded$argnum);
+}
+
 // None (or a deleted proxy) as the recorder or record of a method is refused with the
 // argument error instead of reaching the SDK as a null object.
 OSTREL_SELF_ARGUMENT(true)
