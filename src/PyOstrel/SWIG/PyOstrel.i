@@ -65,6 +65,7 @@ OSTREL_SELF_ARGUMENT(true)
 %include "EventHandlers.i"
 OSTREL_SELF_ARGUMENT(false)
 
+%include "ImageUtility.i"
 %include "Stereo.i"
 %include "Video.i"
 
