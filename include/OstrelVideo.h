@@ -20,7 +20,9 @@ namespace Ostrel
          * first image leaves no file. The first image decides the video's size (unless the
          * options set one) and whether it is grey or colour; later images must have that
          * size (or are scaled when the options set one) and are converted to its colours.
-         * Images may be Mono8, Mono16, RGB8, BGR8, RGBa8 or BGRa8.
+         * Images in Mono8, Mono16, RGB8, BGR8, RGBa8 or BGRa8 are taken as they are; images
+         * in other formats are converted by an ImageProcessor (its defaults) to RGB8, or to
+         * Mono8 if they are grey.
          *
          * Every operation may be called from any thread; calls on one recorder wait for
          * each other.
@@ -73,8 +75,8 @@ namespace Ostrel
              * soon as this returns.
              *
              * @param pImage An image of the video's size (or of any size when the options set
-             *               one) in Mono8, Mono16, RGB8, BGR8, RGBa8 or BGRa8; other formats
-             *               are refused: convert them with ImageProcessor first.
+             *               one). Formats the image processor cannot convert to RGB8 or Mono8
+             *               are refused.
              */
             virtual void Append(ImagePtr pImage);
 

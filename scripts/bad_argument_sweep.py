@@ -35,6 +35,7 @@ PREFIXES = (
     "CRegisterPtr_", "IEnumEntry_", "CEnumEntryPtr_", "ICategory_", "CCategoryPtr_", "ISelector_", "CSelectorPtr_", "IPort_",
     "_SWIG_CFltPtr_", "CFloatPtr_", "CNodeMapPtr_", "CNodeMapDynPtr_", "INodeMapDyn_", "NodeMap_", "IDeviceInfo_",
     "CDeviceInfoPtr_", "MemoryPort_", "RegisterNodeCallback", "DeregisterNodeCallback", "NodeCallback_",
+    "IImageProcessor_", "ImageProcessor_", "ChannelStatistics_",
 )
 # The utilities' records and point clouds.
 PREFIXES += ("IPointCloud_", "PointCloud_", "Stereo3DPoint_", "StereoCameraParameters_", "PointCloudParameters_",
@@ -48,7 +49,7 @@ CLASSES = ("Camera", "ICamera", "Image", "IImage", "System", "ISystem", "Interfa
            "DeviceEventHandler", "DeviceArrival", "DeviceRemoval", "InterfaceEventHandler", "InterfaceArrival",
            "InterfaceRemoval", "SystemEventHandler", "ImageEventHandler", "ImageListEventHandler", "LoggingEvent",
            "TransportLayer", "LibraryVersion", "ActionCommandResult")
-CLASSES += ("PointCloud", "Stereo3DPoint", "StereoCameraParameters", "PointCloudParameters", "CCMSettings")
+CLASSES += ("ImageProcessor", "ChannelStatistics", "PointCloud", "Stereo3DPoint", "StereoCameraParameters", "PointCloudParameters", "CCMSettings")
 CLASSES += ("OstrelVideo", "AVIOption", "MJPGOption", "H264Option")
 
 
@@ -109,15 +110,23 @@ def pool():
         def OnDeviceRemoval(self, c):
             pass
 
+    class Proc(ps.ImageProcessor):
+        def Convert(self, *args):
+            return ps.ImageProcessor.Convert(self, *args)
+
     handlers = [Img(), Dev(), Log(), Arr()]
+    processors = [ps.ImageProcessor(), Proc()]
+    statistics = made.CalculateChannelStatistics(0)
     values = [
         None, 0, 1, -1, 2**31, 2**63, 2**64, -(2**63) - 1, 1.5, float("nan"), True, "x", "", b"x", "\ud800",
         bytearray(16), numpy.zeros(16, numpy.uint8), numpy.zeros((2, 3), numpy.float64), [], [bytearray(4)], (1,), {},
         object(), system, system.get(), cams, cam, cam.get(), cam2, image, image.get(), ps.ImagePtr(), ps.CameraPtr(),
-        ps.InterfacePtr(), ps.SystemPtr(), made, ilist, ifaces, iface, ps.gcstring("x"),
+        ps.InterfacePtr(), ps.SystemPtr(), made, ilist, ifaces, iface, ps.gcstring("x"), statistics,
         cam.TLDevice, cam.TLStream, system.TLSystem, ps.LoggingEventDataPtr(), ps.LibraryVersion(),
-    ] + handlers
+    ] + handlers + processors
     selves = {
+        ("IImageProcessor_", "ImageProcessor_"): processors,
+        ("ChannelStatistics_",): [statistics],
         ("ICameraBase_", "CameraBase_", "Camera_", "_SWIG_CamPtr_"): [cam, cam.get(), cam2, cam2.get(), ps.CameraPtr()],
         ("IImage_", "Image_", "_SWIG_Img"): [image, image.get(), made, made.get(), ps.ImagePtr()],
         ("ImageList_",): [ilist, ps.ImageList()],

@@ -38,6 +38,8 @@ namespace Ostrel
             std::unique_ptr<ContainerWriter> file;
             std::unique_ptr<VideoEncoder> encoder;
             FrameConverter converter;
+            // Converts images the encoders do not take; made when the first image needs it.
+            std::unique_ptr<ImageProcessor> processor;
             // Bytes and packets of the recording so far, for the size an H.264 frame will take.
             int64_t packetBytes = 0;
             int64_t packets = 0;
@@ -68,7 +70,7 @@ namespace Ostrel
                 {
                     ThrowVideoError(OSTREL_ERR_NOT_INITIALIZED, "The recorder has no file open: call Open before Append.");
                 }
-                const SourceFrame source = TakeSourceFrame(image);
+                const SourceFrame source = TakeSourceFrame(image, processor);
                 if (format.inputFormat == AV_PIX_FMT_NONE)
                 {
                     const unsigned int width = settings.scaleToSize ? settings.width : source.width;

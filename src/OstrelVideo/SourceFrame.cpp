@@ -3,6 +3,8 @@
 #include <climits>
 #include <string>
 
+#include "OstrelException.h"
+#include "PixelFormatTable.h"
 #include "VideoError.h"
 
 namespace Ostrel
@@ -39,33 +41,60 @@ namespace Ostrel
                 }
                 return AV_PIX_FMT_NONE;
             }
+
+            // Whether a format's pictures have colour: several channels, or a colour mosaic.
+            bool HasColour(PixelFormatEnums pixelFormat)
+            {
+                const PixelFormatTable::Entry& entry = PixelFormatTable::Lookup(pixelFormat);
+                return entry.numChannels > 1 ||
+                       (entry.pattern != PixelFormatTable::Pattern::None && entry.pattern != PixelFormatTable::Pattern::Polarized);
+            }
+
+            ImagePtr ConvertForVideo(const ImagePtr& image, PixelFormatEnums pixelFormat, std::unique_ptr<ImageProcessor>& processor)
+            {
+                const PixelFormatEnums target = HasColour(pixelFormat) ? PixelFormat_RGB8 : PixelFormat_Mono8;
+                try
+                {
+                    if (!processor)
+                    {
+                        processor = std::make_unique<ImageProcessor>();
+                    }
+                    return processor->Convert(image, target);
+                }
+                catch (const Exception& e)
+                {
+                    ThrowVideoError(OSTREL_ERR_IM_NOT_SUPPORTED,
+                                    "A video takes images in Mono8, Mono16, RGB8, BGR8, RGBa8 or BGRa8, and " +
+                                        std::string(PixelFormatTable::Lookup(pixelFormat).name) +
+                                        " cannot be converted to " + PixelFormatTable::Lookup(target).name + ": " +
+                                        e.GetErrorMessage());
+                }
+            }
         } // namespace
 
-        SourceFrame TakeSourceFrame(const ImagePtr& image)
+        SourceFrame TakeSourceFrame(const ImagePtr& image, std::unique_ptr<ImageProcessor>& processor)
         {
             if (!image.IsValid())
             {
                 ThrowVideoError(OSTREL_ERR_INVALID_PARAMETER, "The image to append is an empty handle.");
             }
-            if (image->IsCompressed())
-            {
-                ThrowVideoError(OSTREL_ERR_IM_NOT_SUPPORTED,
-                                "The image to append is compressed: decompress it with ImageProcessor.Convert first.");
-            }
             SourceFrame frame;
             frame.view = image->GetPixelView();
-            const ImagePixelView& view = frame.view;
-            frame.format = LayoutOf(view.pixelFormat);
-            if (frame.format == AV_PIX_FMT_NONE)
+            frame.format = LayoutOf(frame.view.pixelFormat);
+            if (frame.format == AV_PIX_FMT_NONE && frame.view.data != nullptr)
             {
-                ThrowVideoError(OSTREL_ERR_IM_NOT_SUPPORTED,
-                                "A video takes images in Mono8, Mono16, RGB8, BGR8, RGBa8 or BGRa8, not in " +
-                                    std::string(image->GetPixelFormatName().c_str()) +
-                                    ": convert the image with ImageProcessor.Convert to Mono8 or RGB8 first.");
+                const ImagePtr converted = ConvertForVideo(image, frame.view.pixelFormat, processor);
+                frame.view = converted->GetPixelView();
+                frame.format = LayoutOf(frame.view.pixelFormat);
             }
+            const ImagePixelView& view = frame.view;
             if (view.data == nullptr || view.width == 0 || view.height == 0)
             {
                 ThrowVideoError(OSTREL_ERR_NO_DATA, "The image to append has no pixels (it was released or never filled).");
+            }
+            if (frame.format == AV_PIX_FMT_NONE)
+            {
+                ThrowVideoError(OSTREL_ERR_IM_NOT_SUPPORTED, "The image processor gave an image a video cannot take.");
             }
             if (view.width > INT_MAX || view.height > INT_MAX || view.stride > INT_MAX ||
                 view.stride * (view.height - 1) + view.width * view.bitsPerPixel / 8 > view.imageSize)

@@ -1,11 +1,14 @@
 #ifndef OSTREL_VIDEO_SOURCE_FRAME_H
 #define OSTREL_VIDEO_SOURCE_FRAME_H
 
+#include <memory>
+
 extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
 #include "Interface/IImage.h"
+#include "ImageProcessor.h"
 
 namespace Ostrel
 {
@@ -28,9 +31,12 @@ namespace Ostrel
 
         /**
          * Takes the pixels of an image to append, refusing with a clear message an empty
-         * handle, an image without pixels and a pixel format the recorder cannot take.
+         * handle and an image without pixels. An image in a format the encoders do not take
+         * (Bayer, packed, 10 or 12 bits, YCbCr, ...) is converted by the image processor to
+         * RGB8, or to Mono8 if it is grey; one it cannot convert is refused. The processor is
+         * made when an image first needs it.
          */
-        SourceFrame TakeSourceFrame(const ImagePtr& image);
+        SourceFrame TakeSourceFrame(const ImagePtr& image, std::unique_ptr<ImageProcessor>& processor);
 
         /** Whether a layout carries colour (false for grey). */
         bool IsColour(AVPixelFormat format);

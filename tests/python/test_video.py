@@ -405,17 +405,25 @@ def test_images_of_other_colours_are_converted_to_the_videos(ps, tmp_path):
     assert np.abs(frames[1].astype(int) - 200).max() <= 1
 
 
-@pytest.mark.parametrize("pixel_format", ["PixelFormat_BayerRG8", "PixelFormat_Mono12p", "PixelFormat_YCbCr422_8"])
-def test_formats_to_convert_first_are_refused_clearly(ps, tmp_path, pixel_format):
+@pytest.mark.parametrize(
+    "pixel_format, size, target",
+    [
+        ("PixelFormat_BayerRG8", 16 * 16, "PixelFormat_RGB8"),
+        ("PixelFormat_Mono12p", 16 * 16 * 3 // 2, "PixelFormat_Mono8"),
+        ("PixelFormat_YCbCr422_8", 16 * 16 * 2, "PixelFormat_RGB8"),
+        ("PixelFormat_Polarized8", 16 * 16, "PixelFormat_Mono8"),
+    ],
+)
+def test_other_formats_are_recorded_as_the_image_processor_converts_them(ps, tmp_path, pixel_format, size, target):
+    data = np.random.default_rng(5).integers(0, 256, size, dtype=np.uint8)
+    image = ps.Image.Create(16, 16, 0, 0, getattr(ps, pixel_format), data)
+    expected = ps.ImageProcessor().Convert(image, getattr(ps, target)).GetNDArray()
     recorder = ps.OstrelVideo()
     recorder.Open(str(tmp_path / "v.avi"), ps.AVIOption())
-    image = ps.Image.Create(16, 16, 0, 0, getattr(ps, pixel_format), np.zeros(1024, np.uint8))
-    with pytest.raises(ps.OstrelException, match="convert the image with ImageProcessor.Convert") as info:
-        recorder.Append(image)
-    assert pixel_format.split("_", 1)[1] in str(info.value)
-    recorder.Append(make_image(ps, ps.PixelFormat_Mono8, np.zeros((16, 16), np.uint8)))
+    recorder.Append(image)
     recorder.Close()
-    assert len(Video(tmp_path / "v.avi").frames) == 1
+    video = Video(tmp_path / "v.avi", to_format="rgb24" if expected.ndim == 3 else None)
+    np.testing.assert_array_equal(video.frames[0], expected)
 
 
 @pytest.mark.parametrize("image", ["empty handle", "released", "None"])
