@@ -308,6 +308,7 @@ namespace Ostrel
          */
         virtual void Save(const char* pFilename, const SIOption& pOption) const = 0;
 
+        /**
          * Computes the statistics of the channels enabled in pStatistics from the image's
          * pixels (see ImageStatistics for what each channel means for each kind of format).
          *
@@ -316,6 +317,7 @@ namespace Ostrel
          *     cannot read (compressed, signed, floating point, 3-D data).
          */
         virtual void CalculateStatistics(ImageStatistics& pStatistics) const;
+
         /** Whether the payload carries a checksum. */
         virtual bool HasCRC() const = 0;
 
