@@ -1,5 +1,6 @@
 # make demo   set everything up and run the demo: 300 frames from a simulated camera, checked
-#             against its test pattern
+#             against its test pattern, then Bayer frames demosaiced, saved as pictures and
+#             recorded as a short H.264 video into build/demo
 # make test   set everything up, build, and run the C++ and Python test suites
 # make bench  build, then run every benchmark in bench/ (ratios against peers; the soak run
 #             is started by hand: .venv/bin/python bench/soak.py --minutes N)
@@ -46,7 +47,7 @@ build: deps
 	@$(PYTHON) -c "import PyOstrel" || { echo "build: PyOstrel does not import" >&2; exit 1; }
 
 demo: build
-	@$(PYTHON) examples/demo.py
+	@$(PYTHON) examples/demo.py build/demo
 
 test: build test-cpp test-python
 

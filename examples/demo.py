@@ -1,7 +1,8 @@
-"""A first look at PyOstrel: acquire from a simulated camera into NumPy.
+"""A first look at PyOstrel: acquire from a simulated camera into NumPy, convert, save, record.
 
 Run with `make demo`. Without OSTREL_SIM_CAMERAS set, the demo asks the SDK for one simulated
-camera; with a real camera attached, set OSTREL_SIM_CAMERAS=0 to use that one instead.
+camera; with a real camera attached, set OSTREL_SIM_CAMERAS=0 to use that one instead. The
+pictures and the video go to the folder given as the first argument (default: demo-output).
 """
 import os
 import sys
@@ -17,6 +18,7 @@ import PyOstrel as ps  # noqa: E402
 FRAMES = 300
 WIDTH, HEIGHT = 640, 480
 RATE = 150.0  # frames per second, so that the progress can be watched
+VIDEO_FRAMES = 60  # two seconds at the video's 30 frames/s
 
 
 def progress(done, total, started):
@@ -86,7 +88,47 @@ def explain_losses(lost, dropped):
               f"with newer ones before the program took them.")
 
 
-def run(system):
+def colour_part(camera, folder):
+    """Grabs Bayer frames, demosaics them, saves pictures and records a short video; returns what was written."""
+    camera.PixelFormat.SetValue(ps.PixelFormat_BayerRG8)
+    if ps.IsWritable(camera.TestPattern):
+        camera.TestPattern.SetValue(ps.TestPattern_Off)  # the simulated scene
+    camera.AcquisitionFrameRate.SetValue(30.0)
+    processor = ps.ImageProcessor()
+    processor.SetColorProcessing(ps.OSTREL_COLOR_PROCESSING_ALGORITHM_HQ_LINEAR)
+    video_path = os.path.join(folder, "demo.mp4")
+    option = ps.H264Option()
+    option.frameRate = 30.0
+    option.useMP4 = True
+    recorder = ps.OstrelVideo()
+    recorder.Open(video_path, option)
+    written = []
+    camera.BeginAcquisition()
+    try:
+        for done in range(1, VIDEO_FRAMES + 1):
+            with camera.GetNextImage(2000) as image:
+                rgb = processor.Convert(image, ps.PixelFormat_RGB8)  # a new image: the buffer goes back at once
+                if done == 1:
+                    raw_path = os.path.join(folder, "frame.osi")
+                    image.Save(raw_path)  # the raw Bayer frame with its whole description
+                    written.append(raw_path)
+            recorder.Append(rgb)
+            if done == 1:
+                for name in ("frame.png", "frame.jpg"):
+                    rgb.Save(os.path.join(folder, name))
+                    written.append(os.path.join(folder, name))
+            if done % 10 == 0:
+                sys.stdout.write(f"\r  recorded {done}/{VIDEO_FRAMES} frames")
+                sys.stdout.flush()
+    finally:
+        camera.EndAcquisition()
+        recorder.Close()
+    print()
+    written.append(video_path)
+    return written
+
+
+def run(system, folder):
     cameras = system.GetCameras()
     if len(cameras) == 0:
         print("No cameras found (OSTREL_SIM_CAMERAS=1 gives a simulated one).")
@@ -109,16 +151,22 @@ def run(system):
             camera.Scan3dBaseline.GetValue()
         except ps.OstrelException as e:
             print(e.message)
+        print(f"Demosaicing BayerRG8 frames to RGB8 (HQ linear), saving pictures and recording "
+              f"{VIDEO_FRAMES} frames of H.264 video:")
+        for path in colour_part(camera, folder):
+            print(f"  wrote {os.path.abspath(path)} ({os.path.getsize(path):,} bytes)")
     finally:
         camera.DeInit()
     return 0
 
 
 def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else "demo-output"
+    os.makedirs(folder, exist_ok=True)
     system = ps.System.GetInstance()
     version = system.GetLibraryVersion()
     print(f"PyOstrel on the Ostrel SDK {version.major}.{version.minor}.{version.type}.{version.build}")
-    status = run(system)
+    status = run(system, folder)
     system.ReleaseInstance()
     return status
 

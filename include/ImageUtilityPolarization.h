@@ -29,9 +29,10 @@ namespace Ostrel
      *
      * Quadrant and glare-reduced images keep the source's sample type (Mono8 or Mono16 from a
      * mono sensor, BayerRG8 or BayerRG16 from a colour one); Stokes, DoLP and AoLP images are
-     * Mono32f. Colour sources for the Stokes, DoLP and AoLP images need demosaicing with
-     * colorProcessingAlg, which is not available yet: they are refused. The packed formats
-     * (Polarized10p, Polarized12p, ...) are refused too. All methods are static.
+     * Mono32f from a mono sensor and RGB32f from a colour one, whose four angle quadrants are
+     * demosaiced with colorProcessingAlg (NONE: the image processor's default) and computed
+     * channel by channel. The packed formats (Polarized10p, Polarized12p, ...) are refused.
+     * All methods are static.
      */
     class OSTREL_API ImageUtilityPolarization
     {

@@ -17,6 +17,7 @@ memory that do not crash: PYTHONPATH=build/asan/stage with the sanitizer runtime
 """
 import os
 import random
+import shutil
 import subprocess
 import sys
 
@@ -39,6 +40,8 @@ PREFIXES = (
 # The utilities' records and point clouds.
 PREFIXES += ("IPointCloud_", "PointCloud_", "Stereo3DPoint_", "StereoCameraParameters_", "PointCloudParameters_",
              "CCMSettings_")
+# The video recorder and its option records.
+PREFIXES += ("OstrelVideo_", "AVIOption_", "MJPGOption_", "H264Option_")
 # A standalone node map with a node of every kind, over memory.
 NODES_XML = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "genicam", "binding", "nodes.xml")
 LIFECYCLE = ("new_", "delete_", "disown_")
@@ -47,6 +50,7 @@ CLASSES = ("Camera", "ICamera", "Image", "IImage", "System", "ISystem", "Interfa
            "InterfaceRemoval", "SystemEventHandler", "ImageEventHandler", "ImageListEventHandler", "LoggingEvent",
            "TransportLayer", "LibraryVersion", "ActionCommandResult")
 CLASSES += ("ImageProcessor", "ChannelStatistics", "PointCloud", "Stereo3DPoint", "StereoCameraParameters", "PointCloudParameters", "CCMSettings")
+CLASSES += ("OstrelVideo", "AVIOption", "MJPGOption", "H264Option")
 
 
 def functions():
@@ -195,6 +199,16 @@ def pool():
     disparity = ps.Image.Create(4, 4, 0, 0, ps.PixelFormat_Mono16, numpy.full(16, 640, numpy.uint16))
     values += records + [cloud, disparity, [0.0, 0.0]]
 
+    # A recorder opened on a file, one not opened, and the option records; the child runs in a
+    # folder of its own, so that any text value taken as a file name writes there.
+    recorder = ps.OstrelVideo()
+    recorder.Open("sweep.avi", ps.MJPGOption())
+    video_records = [ps.AVIOption(), ps.MJPGOption(), ps.H264Option()]
+    selves[("OstrelVideo_",)] = [recorder, ps.OstrelVideo()]
+    for record in video_records:
+        selves[(type(record).__name__ + "_",)] = [record]
+    values += video_records + [recorder, "sweep.mp4"]
+
     def stir(rng):
         op = rng.choice(["deinit", "init", "begin", "end", "grab", "release"])
         try:
@@ -217,7 +231,12 @@ def pool():
 
 
 def child(seed, calls, names):
+    import tempfile
+
     import _PyOstrel as flat
+
+    folder = tempfile.mkdtemp(prefix="ostrel-sweep-")
+    os.chdir(folder)
 
     ps, values, selves, stir = pool()
     rng = random.Random(seed)
@@ -239,6 +258,7 @@ def child(seed, calls, names):
             except Exception:
                 pass
     print("DONE", flush=True)
+    shutil.rmtree(folder, ignore_errors=True)
     os._exit(0)
 
 

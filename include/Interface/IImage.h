@@ -317,6 +317,7 @@ namespace Ostrel
          *     cannot read (compressed, signed, floating point, 3-D data).
          */
         virtual void CalculateStatistics(ImageStatistics& pStatistics) const;
+
         /** Whether the payload carries a checksum. */
         virtual bool HasCRC() const = 0;
 

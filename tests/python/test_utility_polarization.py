@@ -145,11 +145,31 @@ def test_formats_of_no_polarised_sensor_are_refused_by_name(ps, fmt):
         ps.ImageUtilityPolarization.CreateStokesS1(image)
 
 
-def test_colour_stokes_images_are_refused_until_demosaicing_is_there(ps):
-    image = make_image(ps, np.zeros((8, 8), np.uint8), ps.PixelFormat_BayerRGPolarized8)
-    with pytest.raises(ps.OstrelException, match="BayerRGPolarized8 is not available yet") as info:
-        ps.ImageUtilityPolarization.CreateStokesS0(image)
-    assert info.value.errorcode == ps.OSTREL_ERR_NOT_IMPLEMENTED
+@pytest.mark.parametrize("fmt, dtype, rgb", [("BayerRGPolarized8", np.uint8, "RGB8"), ("BayerRGPolarized16", np.uint16, "RGB16")])
+@pytest.mark.parametrize(
+    "method, reference",
+    [("CreateStokesS0", lambda i: (i[0] + i[1] + i[2] + i[3]) / 2), ("CreateStokesS1", lambda i: i[0] - i[2]), ("CreateDolp", None)],
+)
+def test_colour_sensors_give_rgb_images_from_the_demosaiced_quadrants(ps, fmt, dtype, rgb, method, reference):
+    # The reference demosaics each angle's Bayer quadrant with the SDK's bilinear conversion
+    # (checked against OpenCV and NumPy by the conversion tests) and computes per channel.
+    raw = RNG.integers(0, np.iinfo(dtype).max, (16, 12), dtype=dtype)
+    image = make_image(ps, raw, getattr(ps, "PixelFormat_" + fmt))
+    result = getattr(ps.ImageUtilityPolarization, method)(image, ps.OSTREL_COLOR_PROCESSING_ALGORITHM_BILINEAR)
+    assert (result.GetWidth(), result.GetHeight(), result.GetPixelFormatName()) == (6, 8, "RGB32f")
+    processor = ps.ImageProcessor()
+    processor.SetColorProcessing(ps.OSTREL_COLOR_PROCESSING_ALGORITHM_BILINEAR)
+    quadrants = [
+        processor.Convert(ps.ImageUtilityPolarization.ExtractPolarQuadrant(image, q), getattr(ps, "PixelFormat_" + rgb)).GetNDArray().astype(np.float64)
+        for q in range(4)
+    ]
+    if reference is None:
+        s0 = (quadrants[0] + quadrants[1] + quadrants[2] + quadrants[3]) / 2
+        with np.errstate(divide="ignore", invalid="ignore"):
+            expected = np.where(s0 > 0, np.minimum(np.hypot(quadrants[0] - quadrants[2], quadrants[1] - quadrants[3]) / s0, 1), 0)
+    else:
+        expected = reference(quadrants)
+    np.testing.assert_allclose(pixels(result, np.float32, 3), expected, rtol=1e-6, atol=1e-6)
 
 
 def test_an_image_smaller_than_a_block(ps):

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "ImageProcessor.h"
 #include "ImageUtilityPolarization.h"
 #include "utility/Samples.h"
 #include "utility/UtilityImages.h"
@@ -109,6 +110,44 @@ namespace Ostrel
             return PerBlock<uint16_t, uint16_t>(source, source.quadrantFormat, compute);
         }
 
+        ImagePtr Quadrant(const ImagePtr& srcImage, PolarizationQuadrant desiredQuadrant);
+
+        /**
+         * A colour polarised sensor: each angle's quadrant is a Bayer mosaic, demosaiced with the
+         * algorithm asked for (the processor's default for NONE); the result is RGB32f, one
+         * pixel per block, each channel computed from that channel of the four angles.
+         */
+        template <class Compute>
+        ImagePtr ColourFloatImage(const PolarSource& source, const ImagePtr& srcImage, ColorProcessingAlgorithm algorithm, Compute compute)
+        {
+            ImageProcessor processor;
+            if (algorithm != OSTREL_COLOR_PROCESSING_ALGORITHM_NONE)
+                processor.SetColorProcessing(algorithm);
+            const bool wide = source.layout.type != SampleType::U8;
+            ImagePtr rgb[4];
+            for (int angle = 0; angle < 4; ++angle)
+                rgb[angle] = processor.Convert(Quadrant(srcImage, static_cast<PolarizationQuadrant>(angle)),
+                                               wide ? PixelFormat_RGB16 : PixelFormat_RGB8);
+            ImagePtr result = NewImage(source.width, source.height, PixelFormat_RGB32f);
+            uint8_t* pixels = Pixels(result);
+            const size_t stride = result->GetStride();
+            double intensity[4];
+            for (size_t y = 0; y < source.height; ++y)
+            {
+                const uint8_t* rows[4];
+                for (int angle = 0; angle < 4; ++angle)
+                    rows[angle] = static_cast<const uint8_t*>(rgb[angle]->GetData()) + y * rgb[angle]->GetStride();
+                float* out = reinterpret_cast<float*>(pixels + y * stride);
+                for (size_t sample = 0; sample < 3 * source.width; ++sample)
+                {
+                    for (int angle = 0; angle < 4; ++angle)
+                        intensity[angle] = wide ? LoadSample<uint16_t>(rows[angle] + 2 * sample) : rows[angle][sample];
+                    out[sample] = static_cast<float>(compute(intensity));
+                }
+            }
+            return result;
+        }
+
         template <class Compute>
         ImagePtr FloatImage(
             const ImagePtr& srcImage, ColorProcessingAlgorithm algorithm, const char* operation, Compute compute)
@@ -120,11 +159,7 @@ namespace Ostrel
                           " is unknown; use one of the OSTREL_COLOR_PROCESSING_ALGORITHM_ constants.",
                       OSTREL_HERE);
             if (source.colour)
-                Raise(OSTREL_ERR_NOT_IMPLEMENTED,
-                      std::string(operation) + " of " + FormatName(source.view.pixelFormat) +
-                          " is not available yet: it needs the colour quadrants demosaiced. Extract the quadrants "
-                          "with ExtractPolarQuadrant and convert them with ImageProcessor.Convert.",
-                      OSTREL_HERE);
+                return ColourFloatImage(source, srcImage, algorithm, compute);
             if (source.layout.type == SampleType::U8)
                 return PerBlock<float, uint8_t>(source, PixelFormat_Mono32f, compute);
             return PerBlock<float, uint16_t>(source, PixelFormat_Mono32f, compute);

@@ -72,6 +72,7 @@ OSTREL_SELF_ARGUMENT(false)
 
 %include "ImageUtility.i"
 %include "Stereo.i"
+%include "Video.i"
 
 // Firmware update (libOstrelUpdate).
 %include "Update.i"
