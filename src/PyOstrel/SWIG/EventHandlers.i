@@ -13,6 +13,7 @@
 // finalized interpreter.
 
 %{
+#include <atomic>
 #include <cstring>
 #include <unordered_map>
 
@@ -43,8 +44,9 @@ namespace
     }
 
     // Set when the interpreter begins to exit: registrations ending from then on (a camera
-    // going at exit) leave their references to the dying interpreter.
-    bool g_exiting = false;
+    // going at exit) leave their references to the dying interpreter. Read on the SDK's
+    // threads before they take the interpreter lock.
+    std::atomic<bool> g_exiting{false};
 
     void HoldRegisteredHandler(Ostrel::EventHandler& handler)
     {
