@@ -40,10 +40,7 @@ namespace
     void Generator(const char* format, uint32_t width, uint32_t height, bool increment)
     {
         Transport::SimFrameSetup setup;
-        setup.format = nullptr;
-        for (const Transport::SimPixelFormat* f = Transport::SimPixelFormatsBegin(); f != Transport::SimPixelFormatsEnd(); ++f)
-            if (std::strcmp(f->name, format) == 0)
-                setup.format = f;
+        setup.format = Transport::FindSimPixelFormat(format);
         setup.region.width = width;
         setup.region.height = height;
         setup.sensorWidth = 2048;

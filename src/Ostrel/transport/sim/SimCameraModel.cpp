@@ -211,7 +211,7 @@ namespace Ostrel
             r.AddInteger(R::PixelFormat, 4, locked([&s] { return s.pixelFormat; }), [this, &s](int64_t v) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 RefuseWhileAcquiring("PixelFormat");
-                if (v < 0 || v > int64_t(UINT32_MAX) || FindSimPixelFormat(uint32_t(v)) == nullptr)
+                if (v < 0 || v > int64_t(UINT32_MAX) || FindSimPixelFormat(uint32_t(v)) == UNKNOWN_PIXELFORMAT)
                     Refuse("PixelFormat", "the camera does not send the format " + std::to_string(v));
                 s.pixelFormat = uint32_t(v);
             });
@@ -445,8 +445,8 @@ namespace Ostrel
         uint64_t SimCameraModel::PayloadSize()
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            const SimPixelFormat* format = FindSimPixelFormat(m_settings.pixelFormat);
-            return format == nullptr ? 0 : SimFrameBytes(*format, m_settings.region.width, m_settings.region.height);
+            const PixelFormatEnums format = FindSimPixelFormat(m_settings.pixelFormat);
+            return format == UNKNOWN_PIXELFORMAT ? 0 : SimFrameBytes(format, m_settings.region.width, m_settings.region.height);
         }
 
         // ---------------------------------------------------------------------------------------
@@ -577,8 +577,8 @@ namespace Ostrel
             info.height = a.region.height;
             info.offsetX = a.region.offsetX;
             info.offsetY = a.region.offsetY;
-            info.pixelFormat = setup.format->format;
-            info.tlPixelFormat = setup.format->pfnc;
+            info.pixelFormat = setup.format;
+            info.tlPixelFormat = SimPixelFormatCode(setup.format);
             info.tlPixelFormatNamespace = OSTREL_TLPIXELFORMAT_NAMESPACE_PFNC_32BIT;
             info.tlPayloadType = OSTREL_TLPAYLOAD_TYPE_IMAGE;
             info.frameId = m_nextFrameId;

@@ -16,8 +16,11 @@
 //                Cr = (y + OffsetY + n) for the pair of pixels starting at the even column x0,
 //                each mod 256, stored Y0 Cb Y1 Cr
 //
-// TestPattern Off: a smooth grey scene, lit by ExposureTime (10 ms is nominal), Gain, Gamma and
-// BlackLevel, computed once and copied into each frame.
+// TestPattern Off: a smooth scene of soft blobs over a gentle ramp, each blob of its own hue,
+// lit by ExposureTime (10 ms is nominal), Gain, Gamma and BlackLevel, computed once and copied
+// into each frame. The colour formats show it in colour: RGB and BGR as they are, each Bayer
+// sample its colour filter's channel, YCbCr by the BT.601 full-range matrix (chroma averaged
+// over the pixels sharing it); mono and polarised formats show its luma.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +47,7 @@ namespace Ostrel
         /** What a frame shows. */
         struct SimFrameSetup
         {
-            const SimPixelFormat* format = nullptr;
+            PixelFormatEnums format = UNKNOWN_PIXELFORMAT;
             SimRegion region;
             uint32_t sensorWidth = 0;
             uint32_t sensorHeight = 0;
@@ -72,8 +75,14 @@ namespace Ostrel
             void PrepareIncrement();
             void PrepareScene();
             size_t FillIncrementRows(uint8_t* dst, size_t rows, uint64_t frameId) const;
+            void FillColourIncrementRow(uint8_t* out, size_t y, uint64_t frameId) const;
 
             SimFrameSetup m_setup;
+            const Pixel::Layout* m_layout = nullptr;
+            // Packed mono formats: samples and bytes of one packing group (a row starting at
+            // value s copies from the counting line of phase s mod groupSamples).
+            size_t m_groupSamples = 1;
+            size_t m_groupBytes = 1;
             bool m_prepared = false;
             size_t m_frameBytes = 0;
             size_t m_rowBytes = 0;
@@ -81,12 +90,6 @@ namespace Ostrel
             std::vector<std::vector<uint8_t> > m_lines;
             std::vector<uint8_t> m_scene;
         };
-
-        /**
-         * Packs samples into the PFNC "p" layout: a little-endian bit stream, each sample's least
-         * significant bit first.
-         */
-        void PackSamples(const uint16_t* samples, size_t count, unsigned bits, uint8_t* out);
     } // namespace Transport
 } // namespace Ostrel
 

@@ -1,47 +1,40 @@
 #ifndef OSTREL_TRANSPORT_SIM_SIMPIXELFORMATS_H
 #define OSTREL_TRANSPORT_SIM_SIMPIXELFORMATS_H
 
-// The pixel formats the simulated camera sends and how its frame generator lays each out.
+// The pixel formats the simulated camera sends. The camera keeps only their names
+// (SimPixelFormats.txt); codes, bits and packing are the SDK's pixel-format table's, and the
+// sample layout is the one the converter reads (image/pixel/), so that a frame and an image
+// created in the same format are alike byte for byte.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "CameraDefs.h"
+#include "PixelFormatTable.h"
+#include "image/pixel/PixelLayout.h"
 
 namespace Ostrel
 {
     namespace Transport
     {
-        /** How the samples of a format lie in memory. */
-        enum class SimLayout
-        {
-            Bits8,    // one byte per sample (mono, Bayer, polarised)
-            Bits16,   // two bytes per sample, little-endian, the low `bits` bits used
-            Packed10, // PFNC "p" packing: 4 samples in 5 bytes, least significant bit first
-            Packed12, // PFNC "p" packing: 2 samples in 3 bytes, least significant bit first
-            RGB8,     // R, G, B bytes per pixel
-            BGR8,     // B, G, R bytes per pixel
-            YCbCr422, // Y0 Cb Y1 Cr per pair of pixels
-        };
-
-        struct SimPixelFormat
-        {
-            const char* name;
-            uint32_t pfnc; // the PixelFormat entry's value
-            PixelFormatEnums format;
-            unsigned bits; // per sample
-            SimLayout layout;
-        };
-
         /** The formats, in the order of the PixelFormat enumeration. */
-        const SimPixelFormat* SimPixelFormatsBegin();
-        const SimPixelFormat* SimPixelFormatsEnd();
+        const PixelFormatEnums* SimPixelFormatsBegin();
+        const PixelFormatEnums* SimPixelFormatsEnd();
 
-        /** The format with a PFNC code, or null. */
-        const SimPixelFormat* FindSimPixelFormat(uint32_t pfnc);
+        /** The format the camera sends under a PFNC code, or UNKNOWN_PIXELFORMAT. */
+        PixelFormatEnums FindSimPixelFormat(uint32_t code);
 
-        /** The bytes of a frame of width x height pixels (width a multiple of 4). */
-        size_t SimFrameBytes(const SimPixelFormat& format, size_t width, size_t height);
+        /** The format the camera sends under a name, or UNKNOWN_PIXELFORMAT. */
+        PixelFormatEnums FindSimPixelFormat(const char* name);
+
+        /** The code the camera reports for a format: the table's. */
+        inline uint32_t SimPixelFormatCode(PixelFormatEnums format)
+        {
+            return PixelFormatTable::Lookup(format).code;
+        }
+
+        /** The bytes of a frame of width x height pixels. */
+        size_t SimFrameBytes(PixelFormatEnums format, size_t width, size_t height);
     } // namespace Transport
 } // namespace Ostrel
 
