@@ -2,7 +2,9 @@
 
 #include <arv.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <limits>
 #include <map>
 
@@ -24,6 +26,9 @@ namespace Ostrel
             // often it tries.
             constexpr guint32 kEventTransmissionTimeoutMs = 200;
             constexpr guint32 kEventRetries = 2;
+            // How long closing waits for a loss being reported (the report tells the SDK, which
+            // ends the camera's acquisition).
+            constexpr int kLossReportWaitMs = 30000;
 
             std::string Hex(int64_t value)
             {
@@ -146,8 +151,14 @@ namespace Ostrel
             if (m_events && !m_lost)
                 arv_device_write_register(m_device, Gvcp::kRegMessageChannelPort, 0, nullptr);
             m_events.reset();
-            g_signal_handler_disconnect(m_device, m_lostSignal);
             m_stream.reset();
+            g_signal_handler_disconnect(m_device, m_lostSignal);
+            // Aravis reports a loss from its heartbeat thread, holding a reference to the device
+            // while it does (our handler runs inside). Were that the last reference, the device
+            // would end on that thread and wait for the thread to end: so the report is waited
+            // for, and the last reference is ours.
+            for (int waited = 0; g_atomic_int_get(&G_OBJECT(m_device)->ref_count) > 1 && waited < kLossReportWaitMs; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             // The last reference: Aravis closes the control channel (giving up control) and ends
             // its heartbeat, so no loss is reported any more.
             g_object_unref(m_device);

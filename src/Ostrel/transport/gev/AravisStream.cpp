@@ -107,6 +107,7 @@ namespace Ostrel
                 m_stream = stream;
                 m_packets = packets;
                 m_underruns = 0;
+                m_geometry = FrameInfo();
             }
             m_sink = &sink;
             m_stopping = false;
@@ -189,21 +190,37 @@ namespace Ostrel
             info.frameId = arv_buffer_get_frame_id(received);
             info.timestamp = arv_buffer_get_timestamp(received);
             info.validPayloadSize = buffer->size;
-            if (info.tlPayloadType == OSTREL_TLPAYLOAD_TYPE_IMAGE && arv_buffer_get_n_parts(received) > 0)
+            // Aravis tells a frame's geometry only when the frame is complete. The geometry cannot
+            // change during an acquisition (the camera locks it), so an incomplete frame has the
+            // geometry of the complete ones; before the first, it stays unknown.
+            if (status == ARV_BUFFER_STATUS_SUCCESS && info.tlPayloadType == OSTREL_TLPAYLOAD_TYPE_IMAGE && arv_buffer_get_n_parts(received) > 0)
             {
                 gint x = 0, y = 0, width = 0, height = 0, paddingX = 0, paddingY = 0;
                 arv_buffer_get_image_region(received, &x, &y, &width, &height);
                 arv_buffer_get_image_padding(received, &paddingX, &paddingY);
                 const uint32_t code = arv_buffer_get_image_pixel_format(received);
-                info.width = size_t(std::max(width, 0));
-                info.height = size_t(std::max(height, 0));
-                info.offsetX = size_t(std::max(x, 0));
-                info.offsetY = size_t(std::max(y, 0));
-                info.paddingX = size_t(std::max(paddingX, 0));
-                info.paddingY = size_t(std::max(paddingY, 0));
-                info.tlPixelFormat = code;
-                info.tlPixelFormatNamespace = OSTREL_TLPIXELFORMAT_NAMESPACE_PFNC_32BIT;
-                info.pixelFormat = FormatOfCode(code);
+                m_geometry = FrameInfo();
+                m_geometry.width = size_t(std::max(width, 0));
+                m_geometry.height = size_t(std::max(height, 0));
+                m_geometry.offsetX = size_t(std::max(x, 0));
+                m_geometry.offsetY = size_t(std::max(y, 0));
+                m_geometry.paddingX = size_t(std::max(paddingX, 0));
+                m_geometry.paddingY = size_t(std::max(paddingY, 0));
+                m_geometry.tlPixelFormat = code;
+                m_geometry.tlPixelFormatNamespace = OSTREL_TLPIXELFORMAT_NAMESPACE_PFNC_32BIT;
+                m_geometry.pixelFormat = FormatOfCode(code);
+            }
+            if (info.tlPayloadType == OSTREL_TLPAYLOAD_TYPE_IMAGE && m_geometry.width != 0)
+            {
+                info.width = m_geometry.width;
+                info.height = m_geometry.height;
+                info.offsetX = m_geometry.offsetX;
+                info.offsetY = m_geometry.offsetY;
+                info.paddingX = m_geometry.paddingX;
+                info.paddingY = m_geometry.paddingY;
+                info.tlPixelFormat = m_geometry.tlPixelFormat;
+                info.tlPixelFormatNamespace = m_geometry.tlPixelFormatNamespace;
+                info.pixelFormat = m_geometry.pixelFormat;
                 const size_t bits = PixelFormatTable::Lookup(info.pixelFormat).bitsPerPixel;
                 const size_t rowBytes = (info.width * bits + 7) / 8 + info.paddingX;
                 if (bits != 0)

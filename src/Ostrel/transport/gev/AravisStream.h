@@ -59,6 +59,7 @@ namespace Ostrel
             ArvStream* m_stream = nullptr;
             mutable PacketCounters m_packets;
             uint64_t m_underruns = 0;
+            FrameInfo m_geometry; // of the last complete frame of this acquisition
 
             // The pool's buffers Aravis holds now, by their Aravis wrapper.
             std::unordered_map<ArvBuffer*, StreamBuffer*> m_queued;

@@ -25,7 +25,7 @@ namespace Ostrel
             {
                 // Devices answer within their discovery delay; on loopback the answer is there at
                 // once, so a loopback-only search costs the program next to nothing.
-                constexpr int kLoopbackTimeoutMs = 50;
+                constexpr int kLoopbackTimeoutMs = 20;
                 constexpr int kNetworkTimeoutMs = 500;
                 constexpr size_t kHeaderSize = 8;
                 constexpr size_t kDiscoveryAckSize = 0xF8;
