@@ -23,6 +23,7 @@ def run_example(name, *args, cameras="2"):
         ("acquire.py", ("--frames", "20", "--width", "320", "--height", "240"), ["320x240 Mono8", "20 frames in", "delivered 20, dropped 0, lost 0"]),
         ("trigger.py", ("--frames", "3"), ["no trigger, no frame", "triggered frame 0 ", "triggered frame 2 "]),
         ("demo.py", (), ["Camera: Ostrel Simulated Camera", "Received 300 frames (", "300 of 300 match the test pattern", "not present"]),
+        ("update_firmware.py", ("--version", "5.2.0"), ["Wrote firmware 5.2.0 for 'Ostrel Simulated Camera'", "camera 1001 now runs firmware 5.2.0", "result 0 (done)"]),
         ("user_sets.py", (), ["saved in UserSet1: ExposureTime 12000 us, Gain 6.0 dB", "UserSet1 loaded:   ExposureTime 12000", "after a restart:   ExposureTime 12000"]),
     ],
 )

@@ -67,6 +67,18 @@ namespace Ostrel
             Add(address, std::move(reg));
         }
 
+        void RegisterBank::AddBytes(uint64_t address, unsigned length, std::function<void(uint8_t*)> read,
+                                    std::function<void(const uint8_t*)> write)
+        {
+            if (length == 0)
+                OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER, (m_name + ": a byte register has at least one byte").c_str());
+            Register reg;
+            reg.length = length;
+            reg.read = std::move(read);
+            reg.write = std::move(write);
+            Add(address, std::move(reg));
+        }
+
         void RegisterBank::AddFloat(uint64_t address, FloatGetter get, FloatSetter set)
         {
             static_assert(sizeof(double) == 8, "registers hold IEEE doubles");

@@ -43,6 +43,10 @@ namespace Ostrel
             /** A text register of a fixed length, zero-padded; a longer text is cut short. */
             void AddString(uint64_t address, unsigned length, StringGetter get, StringSetter set = nullptr);
 
+            /** A block of raw bytes (a file access buffer, an event's data). */
+            void AddBytes(uint64_t address, unsigned length, std::function<void(uint8_t*)> read,
+                          std::function<void(const uint8_t*)> write = nullptr);
+
             GenApi::EAccessMode GetAccessMode() const override;
             void Read(void* pBuffer, int64_t Address, int64_t Length) override;
             void Write(const void* pBuffer, int64_t Address, int64_t Length) override;

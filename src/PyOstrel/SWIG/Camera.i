@@ -34,17 +34,7 @@ namespace PyOstrel
 }
 %}
 
-// The waits for images end on Ctrl-C: while one waits, a signal for the main thread runs its
-// Python handler (KeyboardInterrupt for SIGINT) about every 50 ms; when the handler raises, the
-// wait ends with that exception, and the camera goes on acquiring with no frame lost.
-%define OSTREL_INTERRUPTIBLE_BY_SIGNALS(Method)
-%exception Method {
-  try {
-    PyOstrel::SignalInterruptible interruptible;
-    $action
-  } OSTREL_CATCH_NATIVE_EXCEPTIONS
-}
-%enddef
+// The waits for images end on Ctrl-C, and the camera goes on acquiring with no frame lost.
 OSTREL_INTERRUPTIBLE_BY_SIGNALS(GetNextImage)
 OSTREL_INTERRUPTIBLE_BY_SIGNALS(GetNextImageSync)
 

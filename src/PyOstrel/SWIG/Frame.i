@@ -52,6 +52,19 @@
   } OSTREL_CATCH_NATIVE_EXCEPTIONS
 }
 
+// An SDK operation that can keep a Python thread waiting for long (for an image, a firmware
+// update) ends on Ctrl-C: while it waits, a signal for the main thread runs its Python handler
+// (KeyboardInterrupt for SIGINT) about every 50 ms; when the handler raises, the operation ends
+// with that exception.
+%define OSTREL_INTERRUPTIBLE_BY_SIGNALS(Method)
+%exception Method {
+  try {
+    PyOstrel::SignalInterruptible interruptible;
+    $action
+  } OSTREL_CATCH_NATIVE_EXCEPTIONS
+}
+%enddef
+
 // A result returned by value is copied into a new object for its proxy, after the call's own
 // handlers; a copy that cannot be made raises like any native failure.
 %typemap(out, noblock=1) SWIGTYPE {

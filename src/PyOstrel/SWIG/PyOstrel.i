@@ -66,3 +66,6 @@ OSTREL_SELF_ARGUMENT(true)
 OSTREL_SELF_ARGUMENT(false)
 
 %include "Stereo.i"
+
+// Firmware update (libOstrelUpdate).
+%include "Update.i"

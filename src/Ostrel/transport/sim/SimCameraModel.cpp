@@ -48,6 +48,7 @@ namespace Ostrel
             : m_identity(std::move(identity)),
               m_memory(std::move(memory)),
               m_registers("Simulated camera " + m_identity.serialNumber),
+              m_files(m_registers, m_memory, m_identity.modelName),
               m_openedAt(Clock::now()),
               m_clockOrigin(m_openedAt)
         {
@@ -119,6 +120,16 @@ namespace Ostrel
             r.AddInteger(R::TimestampLatchValue, 8, [this] {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 return int64_t(m_latchedTimestamp);
+            });
+            r.AddInteger(R::DeviceReset, 4, [] { return int64_t(0); }, [this](int64_t) {
+                std::function<void()> reset;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    reset = m_resetHandler;
+                }
+                if (!reset)
+                    OSTREL_THROW(OSTREL_ERR_NOT_AVAILABLE, "DeviceReset: this camera cannot restart");
+                reset();
             });
         }
 
@@ -367,6 +378,12 @@ namespace Ostrel
 
         // ---------------------------------------------------------------------------------------
         // The schedule of frames, which the stream follows.
+
+        void SimCameraModel::SetResetHandler(std::function<void()> handler)
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_resetHandler = std::move(handler);
+        }
 
         void SimCameraModel::SetStreamRunning(bool running)
         {

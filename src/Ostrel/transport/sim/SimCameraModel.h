@@ -13,10 +13,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "transport/Producer.h"
 #include "transport/RegisterBank.h"
+#include "transport/sim/SimFileAccess.h"
 #include "transport/sim/SimFrameGenerator.h"
 #include "transport/sim/SimSettings.h"
 
@@ -31,6 +34,9 @@ namespace Ostrel
             SimSettings userSets[2];
             uint32_t userSetDefault = 0; // 0 Default, 1 UserSet0, 2 UserSet1
             std::string userId;
+            std::vector<uint8_t> userFile;      // the file UserFile1 (SimFileAccess)
+            std::string firmwareVersion;        // what runs
+            std::string pendingFirmwareVersion; // checked and written, runs after DeviceReset
         };
 
         /** Who a simulated camera is. */
@@ -61,6 +67,12 @@ namespace Ostrel
 
             /** The registers the control port reads and writes. */
             RegisterBank& Registers() { return m_registers; }
+
+            /**
+             * Who restarts the camera when DeviceReset is executed (its producer: the camera
+             * goes away and comes back, running the firmware installed meanwhile).
+             */
+            void SetResetHandler(std::function<void()> handler);
 
             /** The bytes of one frame at the present settings. */
             uint64_t PayloadSize();
@@ -112,6 +124,8 @@ namespace Ostrel
             const SimCameraIdentity m_identity;
             const std::shared_ptr<SimCameraMemory> m_memory;
             RegisterBank m_registers;
+            SimFileAccess m_files;
+            std::function<void()> m_resetHandler; // guarded by m_mutex
 
             mutable std::mutex m_mutex;
             std::condition_variable m_wake;

@@ -5,6 +5,7 @@
 // fails once the camera is unplugged, its stream, its description, and who hears of its loss.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +32,9 @@ namespace Ostrel
 
             /** The camera is unplugged: its port fails, it makes no more frames, its listener is told. */
             void Lose();
+
+            /** Who restarts the camera on DeviceReset (see SimCameraModel::SetResetHandler). */
+            void SetResetHandler(std::function<void()> handler) { m_model.SetResetHandler(std::move(handler)); }
 
             /** Stops the stream and the listener; the camera is being closed. */
             void Close();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 
 #include "OstrelException.h"
@@ -23,6 +24,8 @@ namespace Ostrel
             constexpr uint32_t kSensorHeight = 1536;
             // Serial numbers count up from here, one per camera made in the process.
             constexpr unsigned kFirstSerial = 1001;
+            // How long a camera is away while it restarts.
+            constexpr int kRestartMs = 200;
 
             /** An open simulated camera, closed when the SDK lets it go. */
             class OpenDevice : public IDevice
@@ -55,7 +58,88 @@ namespace Ostrel
                 AddCamera();
         }
 
-        SimProducer::~SimProducer() = default;
+        SimProducer::~SimProducer()
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_resetMutex);
+                m_resetStopping = true;
+            }
+            m_resetWake.notify_all();
+            if (m_resetThread.joinable())
+                m_resetThread.join();
+        }
+
+        void SimProducer::RequestReset(const std::string& deviceId)
+        {
+            // The camera restarts on a thread of the producer's: the request arrives inside a
+            // register write of the camera, which must return before the camera goes away.
+            std::lock_guard<std::mutex> lock(m_resetMutex);
+            if (m_resetStopping)
+                return;
+            m_resets.push_back(deviceId);
+            if (!m_resetThread.joinable())
+                m_resetThread = std::thread([this] { RunResets(); });
+            m_resetWake.notify_all();
+        }
+
+        void SimProducer::RunResets()
+        {
+            std::unique_lock<std::mutex> lock(m_resetMutex);
+            for (;;)
+            {
+                m_resetWake.wait(lock, [this] { return m_resetStopping || !m_resets.empty(); });
+                if (m_resetStopping)
+                    return;
+                const std::string deviceId = m_resets.front();
+                m_resets.pop_front();
+                lock.unlock();
+                Restart(deviceId);
+                lock.lock();
+            }
+        }
+
+        void SimProducer::Restart(const std::string& deviceId)
+        {
+            // Like a real camera: it drops off the interface, boots what was installed, and
+            // comes back under the same identity.
+            try
+            {
+                SimulateRemoval(deviceId);
+            }
+            catch (const Exception&)
+            {
+                return; // removed meanwhile: nothing comes back
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_shared->mutex);
+                for (Camera& camera : m_shared->cameras)
+                    if (camera.info.id == deviceId)
+                    {
+                        std::lock_guard<std::mutex> memoryLock(camera.memory->mutex);
+                        if (!camera.memory->pendingFirmwareVersion.empty())
+                            camera.memory->firmwareVersion = camera.memory->pendingFirmwareVersion;
+                        camera.memory->pendingFirmwareVersion.clear();
+                    }
+            }
+            {
+                std::unique_lock<std::mutex> lock(m_resetMutex);
+                if (m_resetWake.wait_for(lock, std::chrono::milliseconds(kRestartMs), [this] { return m_resetStopping; }))
+                    return;
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_shared->mutex);
+                for (Camera& camera : m_shared->cameras)
+                    if (camera.info.id == deviceId)
+                    {
+                        // The old connection died with the reset: the camera opens afresh.
+                        camera.present = true;
+                        camera.open.reset();
+                    }
+            }
+            std::lock_guard<std::mutex> lock(m_listenerMutex);
+            if (m_listener != nullptr)
+                m_listener->OnDeviceArrival(kInterfaceId, deviceId);
+        }
 
         int SimProducer::CountFromEnvironment()
         {
@@ -97,6 +181,7 @@ namespace Ostrel
             camera.memory = std::make_shared<SimCameraMemory>();
             for (SimSettings& set : camera.memory->userSets)
                 set = SimSettings::Factory(kSensorWidth, kSensorHeight);
+            camera.memory->firmwareVersion = Info().version;
             m_shared->cameras.push_back(camera);
             return camera.info.id;
         }
@@ -161,10 +246,14 @@ namespace Ostrel
                 identity.vendorName = camera.info.vendorName;
                 identity.modelName = camera.info.modelName;
                 identity.version = camera.info.version;
-                identity.firmwareVersion = Info().version;
+                {
+                    std::lock_guard<std::mutex> memoryLock(camera.memory->mutex);
+                    identity.firmwareVersion = camera.memory->firmwareVersion;
+                }
                 identity.sensorWidth = kSensorWidth;
                 identity.sensorHeight = kSensorHeight;
                 auto device = std::make_shared<SimDevice>(identity, camera.memory);
+                device->SetResetHandler([this, deviceId] { RequestReset(deviceId); });
                 camera.open = device;
                 return std::unique_ptr<IDevice>(new OpenDevice(device));
             }

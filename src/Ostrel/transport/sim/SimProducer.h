@@ -7,10 +7,13 @@
 // SimulatedCameraRemoval commands). What a camera saves (user sets, UserSetDefault,
 // DeviceUserID) lives as long as the producer, so it survives closing and opening the camera.
 
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "transport/ArrivalSimulation.h"
@@ -63,6 +66,11 @@ namespace Ostrel
             void SimulateRemoval(const std::string& deviceId) override;
 
           private:
+            /** DeviceReset of an open camera: it restarts on the producer's thread. */
+            void RequestReset(const std::string& deviceId);
+            void RunResets();
+            void Restart(const std::string& deviceId);
+
             struct Camera
             {
                 DeviceInfo info;
@@ -78,6 +86,12 @@ namespace Ostrel
             std::shared_ptr<Shared> m_shared;
             std::mutex m_listenerMutex;
             IProducerListener* m_listener = nullptr;
+
+            std::mutex m_resetMutex;
+            std::condition_variable m_resetWake;
+            std::deque<std::string> m_resets;
+            bool m_resetStopping = false;
+            std::thread m_resetThread;
         };
     } // namespace Transport
 } // namespace Ostrel

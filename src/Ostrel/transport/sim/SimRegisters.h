@@ -26,6 +26,7 @@ namespace Ostrel
             constexpr uint64_t TimestampLatch = 0x0118;
             constexpr uint64_t TimestampReset = 0x011C;
             constexpr uint64_t TimestampLatchValue = 0x0120;
+            constexpr uint64_t DeviceReset = 0x0128;
 
             constexpr uint64_t SensorWidth = 0x0200;
             constexpr uint64_t SensorHeight = 0x0204;
@@ -61,6 +62,19 @@ namespace Ostrel
             constexpr uint64_t UserSetLoad = 0x0504;
             constexpr uint64_t UserSetSave = 0x0508;
             constexpr uint64_t UserSetDefault = 0x050C;
+
+            constexpr uint64_t FileSelector = 0x0600;
+            constexpr uint64_t FileOperationSelector = 0x0604;
+            constexpr uint64_t FileOpenMode = 0x0608;
+            constexpr uint64_t FileOperationExecute = 0x060C;
+            constexpr uint64_t FileAccessOffset = 0x0610;
+            constexpr uint64_t FileAccessLength = 0x0614;
+            constexpr uint64_t FileOperationStatus = 0x0618;
+            constexpr uint64_t FileOperationResult = 0x061C;
+            constexpr uint64_t FileSize = 0x0620;
+            constexpr uint64_t FileOperationMessage = 0x0640;
+            constexpr unsigned FileOperationMessageLength = 128;
+            constexpr uint64_t FileAccessBuffer = 0x1000; // SimFileAccess::kBufferLength bytes
         } // namespace SimRegister
     } // namespace Transport
 } // namespace Ostrel
