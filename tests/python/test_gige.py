@@ -393,3 +393,19 @@ def test_the_interface_sends_action_commands_from_its_node_map(ps, system, scrip
     # The simulated interface has no GigE Vision features.
     sim = system.GetInterfaces().GetByInterfaceID("OstrelSimInterface")
     assert sim.TLInterface.ActionCommand.GetAccessMode() == ps.NI
+
+
+@pytest.mark.parametrize("variable, value", [("OSTREL_GEV_INTERFACES", "eth0;reboot"), ("OSTREL_GEV_DEVICES", "camera-1")])
+def test_a_malformed_setting_is_refused_with_what_it_takes(ps, variable, value):
+    code = textwrap.dedent("""
+        import PyOstrel as ps
+        try:
+            ps.System.GetInstance()
+            print("created")
+        except ps.OstrelException as e:
+            print(e.errorcode, e.message)
+    """)
+    result = run_python(code, env=dict(os.environ, **{variable: value}))
+    assert result.returncode == 0, result.stderr
+    code, _, message = result.stdout.strip().partition(" ")
+    assert int(code) == ps.OSTREL_ERR_INVALID_PARAMETER and variable in message and "comma" in message, result.stdout

@@ -51,8 +51,13 @@ namespace Ostrel
         Transport::DeviceInfo CameraCore::Info() const
         {
             Transport::DeviceInfo info = m_info;
-            // The user name lives in the device; the producer tells the latest.
-            info.userId = const_cast<Transport::IProducer&>(m_producer).CurrentInfo(m_info).userId;
+            // The user name lives in the device, and a network camera's address may change
+            // (ForceIP, DHCP); the producer tells the latest.
+            const Transport::DeviceInfo current = const_cast<Transport::IProducer&>(m_producer).CurrentInfo(m_info);
+            info.userId = current.userId;
+            info.gevIPAddress = current.gevIPAddress;
+            info.gevSubnetMask = current.gevSubnetMask;
+            info.gevGateway = current.gevGateway;
             return info;
         }
 
