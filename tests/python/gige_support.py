@@ -78,9 +78,10 @@ class ScriptedDevice:
     """A device on 127.0.0.1:3956 that answers discovery as the given MAC and serial number and
     records the ForceIP and action commands it receives, acknowledging them when told to."""
 
-    def __init__(self, serial, mac=0x0030530A0B0C, acknowledge=True):
+    def __init__(self, serial, mac=0x0030530A0B0C, acknowledge=True, address=LOOPBACK):
         self.serial = serial
         self.mac = mac
+        self.address = address  # the address it claims to have
         self.acknowledge = acknowledge
         self.received = []  # (command, flags, payload)
         self.socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -95,7 +96,7 @@ class ScriptedDevice:
         payload = bytearray(0xF8)
         struct.pack_into(">HH", payload, 0, 2, 0)
         struct.pack_into(">HI", payload, 0x0A, self.mac >> 32, self.mac & 0xFFFFFFFF)
-        payload[0x24:0x28] = socket.inet_aton(LOOPBACK)
+        payload[0x24:0x28] = socket.inet_aton(self.address)
         payload[0x34:0x38] = socket.inet_aton("255.0.0.0")
         for offset, text in ((0x48, b"Scripted"), (0x68, b"GVCP Device"), (0xD8, self.serial.encode())):
             payload[offset : offset + len(text)] = text

@@ -360,6 +360,26 @@ def test_force_ip_is_refused_for_a_simulated_camera(ps, cam):
     with pytest.raises(ps.OstrelException) as raised:
         cam.ForceIP()
     assert raised.value.errorcode == ps.OSTREL_ERR_NOT_AVAILABLE and "not a GigE Vision camera" in raised.value.message
+    assert cam.TLDevice.GevDeviceIPAddress.GetAccessMode() == ps.NI
+
+
+def test_a_camera_outside_the_interfaces_subnet_is_listed_but_never_talked_to(ps, system, gvcp_port):
+    # Talking to it would route packets off this host: it is listed, marked, and refused.
+    device = ScriptedDevice(serial=f"OUT{os.getpid() % 100000}", address="10.0.0.9")
+    try:
+        cameras = system.GetCameras()
+        camera = cameras.GetBySerial(device.serial)
+        cameras.Clear()
+        assert camera.TLDevice.GevDeviceIPAddress.GetValue() == ipv4_value("10.0.0.9")
+        assert camera.TLDevice.DeviceAccessStatus.GetValue() == ps.DeviceAccessStatus_NoAccess
+        with pytest.raises(ps.OstrelException) as raised:
+            camera.Init()
+        assert raised.value.errorcode == ps.OSTREL_ERR_ACCESS_DENIED and "outside the subnet" in raised.value.message
+        assert device.received == []
+        del camera
+    finally:
+        device.close()
+        system.GetCameras().Clear()
 
 
 @pytest.mark.parametrize("action_time, size", [(0, 12), (0x0102030405060708, 20)])

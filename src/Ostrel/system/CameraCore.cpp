@@ -65,7 +65,12 @@ namespace Ostrel
         {
             if (m_removed || m_systemReleased)
                 return DeviceAccessStatus_Unknown;
-            return m_initialized ? DeviceAccessStatus_OpenReadWrite : DeviceAccessStatus_ReadWrite;
+            if (m_initialized)
+                return DeviceAccessStatus_OpenReadWrite;
+            // What keeps this program from opening it, as its transport layer found it (a
+            // network camera outside its interface's subnet, for one).
+            const DeviceAccessStatusEnum found = const_cast<Transport::IProducer&>(m_producer).CurrentInfo(m_info).accessStatus;
+            return found == DeviceAccessStatus_NoAccess || found == DeviceAccessStatus_ReadOnly ? found : DeviceAccessStatus_ReadWrite;
         }
 
         std::vector<std::string> CameraCore::StreamIds() const
