@@ -47,11 +47,13 @@ def gvcp_port_turn(private_network):
 class FakeCamera:
     """arv-fake-gv-camera-0.8 on 127.0.0.1 with a serial number of its own."""
 
-    def __init__(self, lost_per_thousand=0):
+    def __init__(self, lost_per_thousand=0, genicam=None):
         self.serial = f"OT{os.getpid() % 100000}-{next(_serials)}"
         command = [FAKE_CAMERA, "-i", LOOPBACK, "-s", self.serial]
         if lost_per_thousand:
             command += ["-r", str(lost_per_thousand)]
+        if genicam is not None:  # a description of its registers to serve instead of its own
+            command += ["-g", str(genicam)]
         self.process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def wait_until_found(self, system, timeout=10.0):

@@ -41,10 +41,10 @@ def start_fake_camera(ps, system, gvcp_port):
     returns (fake, camera handle)."""
     started = []
 
-    def start(lost_per_thousand=0):
+    def start(lost_per_thousand=0, genicam=None):
         for fake in started:
             fake.kill()
-        fake = FakeCamera(lost_per_thousand)
+        fake = FakeCamera(lost_per_thousand, genicam)
         started.append(fake)
         return fake, fake.wait_until_found(system)
 
@@ -429,3 +429,55 @@ def test_a_malformed_setting_is_refused_with_what_it_takes(ps, variable, value):
     assert result.returncode == 0, result.stderr
     code, _, message = result.stdout.strip().partition(" ")
     assert int(code) == ps.OSTREL_ERR_INVALID_PARAMETER and variable in message and "comma" in message, result.stdout
+
+
+EVENT_PORT = '<Port Name="EventExposureEndPort" NameSpace="Custom"><EventID>9001</EventID></Port>'
+
+
+@pytest.fixture
+def fake_camera_with_events(ps, start_fake_camera, tmp_path):
+    """The fake camera serving its own description with an event port added (it sends no
+    events itself: the test sends one to the SDK's message channel, as the camera would)."""
+    fake, camera = start_fake_camera()
+    camera.Init()
+    xml = camera.GetGuiXml()
+    camera.DeInit()
+    del camera
+    described = tmp_path / "fake-with-events.xml"
+    described.write_text(xml.replace("</RegisterDescription>", EVENT_PORT + "</RegisterDescription>"))
+    fake, camera = start_fake_camera(genicam=described)
+    yield camera
+    if camera.get().IsValid() and camera.IsInitialized():
+        camera.DeInit()
+
+
+def test_device_events_from_the_message_channel_reach_the_handler_with_their_name(ps, fake_camera_with_events):
+    camera = fake_camera_with_events
+
+    class Recorder(ps.DeviceEventHandler):
+        def __init__(self):
+            super().__init__()
+            self.events = []
+
+        def OnDeviceEvent(self, eventName):
+            self.events.append((str(eventName), self.GetDeviceEventId(), bytes(self.GetEventPayloadData())))
+
+    recorder = Recorder()
+    camera.Init()
+    camera.RegisterEventHandler(recorder)
+    try:
+        port = big_endian(camera.ReadPort(0x0B00)) & 0xFFFF
+        assert port != 0 and camera.ReadPort(REG_MESSAGE_CHANNEL_DESTINATION) == loopback_value()
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as device:
+            device.bind((LOOPBACK, 0))
+            device.settimeout(5)
+            item = struct.pack(">HHHHII", 0, 0x9001, 0, 7, 0, 42) + b"\x01\x02"
+            device.sendto(struct.pack(">BBHHH", 0x42, 0x01, 0x00C2, len(item), 99) + item, (LOOPBACK, port))
+            ack = device.recv(64)
+        assert struct.unpack(">HHHH", ack[:8]) == (0, 0x00C3, 0, 99)
+        deadline = time.monotonic() + 5
+        while not recorder.events and time.monotonic() < deadline:
+            time.sleep(0.01)
+        assert recorder.events == [("EventExposureEnd", 0x9001, b"\x01\x02")]
+    finally:
+        camera.UnregisterEventHandler(recorder)
