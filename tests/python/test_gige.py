@@ -252,8 +252,10 @@ def our_value(ps, node):
 def test_our_engine_reads_what_aravis_reads(ps, start_fake_camera):
     fake, camera = start_fake_camera()
     # Aravis's engine first, in a program of its own (the camera takes one controller at a time).
+    # The peer is another program: the sanitizers a test run may preload are not for it.
+    env = {name: value for name, value in os.environ.items() if name != "LD_PRELOAD"}
     peer = subprocess.run(["/usr/bin/python3", str(pathlib.Path(__file__).with_name("aravis_feature_values.py")), LOOPBACK],
-                          capture_output=True, text=True, timeout=60)
+                          capture_output=True, text=True, timeout=60, env=env)
     if peer.returncode != 0 and "gi" in peer.stderr and "No module" in peer.stderr:
         pytest.skip("Aravis's Python bindings are not installed (python3-gi, gir1.2-aravis-0.8)")
     assert peer.returncode == 0, peer.stderr
