@@ -89,6 +89,17 @@ namespace Ostrel
 #endif
 
         /**
+         * Loads an image file. Grey files load as Mono8 to Mono16, colour files as RGB8 to
+         * RGB16 (RGBa with alpha), the SDK's own file as the very image that was saved.
+         *
+         * @param pFilename The file's name.
+         * @param format The file format; OSTREL_IMAGE_FILE_FORMAT_FROM_FILE_EXT recognises it
+         *     by the file's first bytes, whatever its name.
+         * @return A new image with a buffer of its own.
+         */
+        static ImagePtr Load(const char* pFilename, ImageFileFormat format = OSTREL_IMAGE_FILE_FORMAT_FROM_FILE_EXT);
+
+        /**
          * A sentence describing an image status.
          *
          * @param status The status, as GetImageStatus() reports it.
@@ -153,6 +164,15 @@ namespace Ostrel
         size_t GetValidPayloadSize() const override;
         uint64_t GetChunkLayoutId() const override;
         uint64_t GetTimeStamp() const override;
+        void Save(const char* pFilename, ImageFileFormat format = OSTREL_IMAGE_FILE_FORMAT_FROM_FILE_EXT) const override;
+        void Save(const char* pFilename, const PNGOption& pOption) const override;
+        void Save(const char* pFilename, const PPMOption& pOption) const override;
+        void Save(const char* pFilename, const PGMOption& pOption) const override;
+        void Save(const char* pFilename, const TIFFOption& pOption) const override;
+        void Save(const char* pFilename, const JPEGOption& pOption) const override;
+        void Save(const char* pFilename, const JPG2Option& pOption) const override;
+        void Save(const char* pFilename, const BMPOption& pOption) const override;
+        void Save(const char* pFilename, const SIOption& pOption) const override;
         bool HasCRC() const override;
         bool HasChunkData() const override;
         bool CheckCRC() const override;

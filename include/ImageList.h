@@ -31,6 +31,14 @@ namespace Ostrel
 
         ~ImageList() override;
 
+        /**
+         * Loads a list saved by Save (or a single image saved with SIOption).
+         *
+         * @param pFilename The file's name.
+         * @return A new list of new images, in the order they were saved.
+         */
+        static ImageList Load(const char* pFilename);
+
         // The operations of IImageList, documented there.
         ImagePtr operator[](unsigned int index) const override;
         unsigned int GetSize() const override;
@@ -46,6 +54,7 @@ namespace Ostrel
         void Append(const ImageList& list) override;
         void Add(ImagePtr image) override;
         void Release() override;
+        void Save(const char* pFilename) override;
 
       private:
         struct Impl;

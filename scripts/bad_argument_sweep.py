@@ -17,6 +17,7 @@ memory that do not crash: PYTHONPATH=build/asan/stage with the sanitizer runtime
 """
 import os
 import random
+import shutil
 import subprocess
 import sys
 
@@ -34,7 +35,13 @@ PREFIXES = (
     "CRegisterPtr_", "IEnumEntry_", "CEnumEntryPtr_", "ICategory_", "CCategoryPtr_", "ISelector_", "CSelectorPtr_", "IPort_",
     "_SWIG_CFltPtr_", "CFloatPtr_", "CNodeMapPtr_", "CNodeMapDynPtr_", "INodeMapDyn_", "NodeMap_", "IDeviceInfo_",
     "CDeviceInfoPtr_", "MemoryPort_", "RegisterNodeCallback", "DeregisterNodeCallback", "NodeCallback_",
+    "IImageProcessor_", "ImageProcessor_", "ChannelStatistics_",
 )
+# The utilities' records and point clouds.
+PREFIXES += ("IPointCloud_", "PointCloud_", "Stereo3DPoint_", "StereoCameraParameters_", "PointCloudParameters_",
+             "CCMSettings_")
+# The video recorder and its option records.
+PREFIXES += ("OstrelVideo_", "AVIOption_", "MJPGOption_", "H264Option_")
 # A standalone node map with a node of every kind, over memory.
 NODES_XML = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "data", "genicam", "binding", "nodes.xml")
 LIFECYCLE = ("new_", "delete_", "disown_")
@@ -42,6 +49,8 @@ CLASSES = ("Camera", "ICamera", "Image", "IImage", "System", "ISystem", "Interfa
            "DeviceEventHandler", "DeviceArrival", "DeviceRemoval", "InterfaceEventHandler", "InterfaceArrival",
            "InterfaceRemoval", "SystemEventHandler", "ImageEventHandler", "ImageListEventHandler", "LoggingEvent",
            "TransportLayer", "LibraryVersion", "ActionCommandResult")
+CLASSES += ("ImageProcessor", "ChannelStatistics", "PointCloud", "Stereo3DPoint", "StereoCameraParameters", "PointCloudParameters", "CCMSettings")
+CLASSES += ("OstrelVideo", "AVIOption", "MJPGOption", "H264Option")
 
 
 def functions():
@@ -101,15 +110,23 @@ def pool():
         def OnDeviceRemoval(self, c):
             pass
 
+    class Proc(ps.ImageProcessor):
+        def Convert(self, *args):
+            return ps.ImageProcessor.Convert(self, *args)
+
     handlers = [Img(), Dev(), Log(), Arr()]
+    processors = [ps.ImageProcessor(), Proc()]
+    statistics = made.CalculateChannelStatistics(0)
     values = [
         None, 0, 1, -1, 2**31, 2**63, 2**64, -(2**63) - 1, 1.5, float("nan"), True, "x", "", b"x", "\ud800",
         bytearray(16), numpy.zeros(16, numpy.uint8), numpy.zeros((2, 3), numpy.float64), [], [bytearray(4)], (1,), {},
         object(), system, system.get(), cams, cam, cam.get(), cam2, image, image.get(), ps.ImagePtr(), ps.CameraPtr(),
-        ps.InterfacePtr(), ps.SystemPtr(), made, ilist, ifaces, iface, ps.gcstring("x"),
+        ps.InterfacePtr(), ps.SystemPtr(), made, ilist, ifaces, iface, ps.gcstring("x"), statistics,
         cam.TLDevice, cam.TLStream, system.TLSystem, ps.LoggingEventDataPtr(), ps.LibraryVersion(),
-    ] + handlers
+    ] + handlers + processors
     selves = {
+        ("IImageProcessor_", "ImageProcessor_"): processors,
+        ("ChannelStatistics_",): [statistics],
         ("ICameraBase_", "CameraBase_", "Camera_", "_SWIG_CamPtr_"): [cam, cam.get(), cam2, cam2.get(), ps.CameraPtr()],
         ("IImage_", "Image_", "_SWIG_Img"): [image, image.get(), made, made.get(), ps.ImagePtr()],
         ("ImageList_",): [ilist, ps.ImageList()],
@@ -173,6 +190,25 @@ def pool():
     selves[("NodeCallback_",)] = [callback]
     values += everything[::3] + [standalone, port, callback]
 
+    cloud = ps.PointCloud()
+    cloud.AddPoint(ps.Stereo3DPoint())
+    records = [ps.Stereo3DPoint(), ps.StereoCameraParameters(), ps.PointCloudParameters(), ps.CCMSettings(), ps.ImagePixel()]
+    selves[("IPointCloud_", "PointCloud_")] = [cloud, ps.PointCloud(cloud)]
+    for record in records[:4]:
+        selves[(type(record).__name__ + "_",)] = [record]
+    disparity = ps.Image.Create(4, 4, 0, 0, ps.PixelFormat_Mono16, numpy.full(16, 640, numpy.uint16))
+    values += records + [cloud, disparity, [0.0, 0.0]]
+
+    # A recorder opened on a file, one not opened, and the option records; the child runs in a
+    # folder of its own, so that any text value taken as a file name writes there.
+    recorder = ps.OstrelVideo()
+    recorder.Open("sweep.avi", ps.MJPGOption())
+    video_records = [ps.AVIOption(), ps.MJPGOption(), ps.H264Option()]
+    selves[("OstrelVideo_",)] = [recorder, ps.OstrelVideo()]
+    for record in video_records:
+        selves[(type(record).__name__ + "_",)] = [record]
+    values += video_records + [recorder, "sweep.mp4"]
+
     def stir(rng):
         op = rng.choice(["deinit", "init", "begin", "end", "grab", "release"])
         try:
@@ -195,7 +231,12 @@ def pool():
 
 
 def child(seed, calls, names):
+    import tempfile
+
     import _PyOstrel as flat
+
+    folder = tempfile.mkdtemp(prefix="ostrel-sweep-")
+    os.chdir(folder)
 
     ps, values, selves, stir = pool()
     rng = random.Random(seed)
@@ -217,6 +258,7 @@ def child(seed, calls, names):
             except Exception:
                 pass
     print("DONE", flush=True)
+    shutil.rmtree(folder, ignore_errors=True)
     os._exit(0)
 
 

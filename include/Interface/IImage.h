@@ -8,11 +8,14 @@
 #include "CameraDefs.h"
 #include "OstrelDefs.h"
 #include "OstrelPlatform.h"
+#include "ImageFileOptions.h"
 #include "ImagePtr.h"
 #include "OstrelGenApi/GCString.h"
 
 namespace Ostrel
 {
+    class ImageStatistics;
+
 #ifndef SWIG
     /**
      * The pixels of an image together with the layout that describes them, taken at one
@@ -222,6 +225,98 @@ namespace Ostrel
 
         /** The device's time stamp of the image, in nanoseconds of the device clock. */
         virtual uint64_t GetTimeStamp() const = 0;
+
+        /**
+         * Saves the image in a file, written under a temporary name and renamed when complete,
+         * so that a failed save leaves no partial file (and an existing file untouched).
+         * PGM, PPM, BMP, JPEG, JPEG 2000, TIFF and PNG hold grey, RGB and RGBA images of the
+         * pixel formats they can (Mono8 to Mono16, RGB8 to RGB16, BGR8 to BGR16, RGBa, BGRa);
+         * other pixel formats are refused with a message to convert the image first. RAW
+         * writes the image's bytes as they are, for every pixel format.
+         *
+         * @param pFilename The file's name.
+         * @param format The file format; OSTREL_IMAGE_FILE_FORMAT_FROM_FILE_EXT picks it from
+         *     the name's extension (.png, .jpg, .jp2, .j2k, .tif, .bmp, .pgm, .ppm, .pnm, .raw,
+         *     and .osi for the SDK's own file).
+         */
+        virtual void Save(const char* pFilename, ImageFileFormat format = OSTREL_IMAGE_FILE_FORMAT_FROM_FILE_EXT) const = 0;
+
+        /**
+         * Saves the image as PNG with the given settings.
+         *
+         * @param pFilename The file's name.
+         * @param pOption Interlacing and compression level.
+         */
+        virtual void Save(const char* pFilename, const PNGOption& pOption) const = 0;
+
+        /**
+         * Saves the image as PPM with the given settings.
+         *
+         * @param pFilename The file's name.
+         * @param pOption Binary or text samples.
+         */
+        virtual void Save(const char* pFilename, const PPMOption& pOption) const = 0;
+
+        /**
+         * Saves the image as PGM with the given settings.
+         *
+         * @param pFilename The file's name.
+         * @param pOption Binary or text samples.
+         */
+        virtual void Save(const char* pFilename, const PGMOption& pOption) const = 0;
+
+        /**
+         * Saves the image as TIFF with the given settings.
+         *
+         * @param pFilename The file's name.
+         * @param pOption The compression method.
+         */
+        virtual void Save(const char* pFilename, const TIFFOption& pOption) const = 0;
+
+        /**
+         * Saves the image as JPEG with the given settings.
+         *
+         * @param pFilename The file's name.
+         * @param pOption Quality and progressive coding.
+         */
+        virtual void Save(const char* pFilename, const JPEGOption& pOption) const = 0;
+
+        /**
+         * Saves the image as JPEG 2000 with the given settings: a JP2 file, or a bare
+         * codestream when the name ends in .j2k, .j2c or .jpc.
+         *
+         * @param pFilename The file's name.
+         * @param pOption The quality (100 is lossless).
+         */
+        virtual void Save(const char* pFilename, const JPG2Option& pOption) const = 0;
+
+        /**
+         * Saves the image as BMP with the given settings.
+         *
+         * @param pFilename The file's name.
+         * @param pOption Whether colour images get a palette.
+         */
+        virtual void Save(const char* pFilename, const BMPOption& pOption) const = 0;
+
+        /**
+         * Saves the image in the SDK's own file, which holds every pixel format with the whole
+         * description of the image (size, offsets, padding, payload type, frame ID, time stamp,
+         * ...); Image::Load gives back exactly this image.
+         *
+         * @param pFilename The file's name (.osi by custom).
+         * @param pOption Settings of the SDK's own file.
+         */
+        virtual void Save(const char* pFilename, const SIOption& pOption) const = 0;
+
+        /**
+         * Computes the statistics of the channels enabled in pStatistics from the image's
+         * pixels (see ImageStatistics for what each channel means for each kind of format).
+         *
+         * @param pStatistics Receives the results of its enabled channels.
+         * @throws Exception OSTREL_ERR_NOT_IMPLEMENTED for a pixel format whose samples the SDK
+         *     cannot read (compressed, signed, floating point, 3-D data).
+         */
+        virtual void CalculateStatistics(ImageStatistics& pStatistics) const;
 
         /** Whether the payload carries a checksum. */
         virtual bool HasCRC() const = 0;

@@ -117,6 +117,15 @@ namespace Ostrel
         /** Releases every image of the list (IImage::Release); the list keeps its handles. */
         virtual void Release() = 0;
 
+        /**
+         * Saves every image of the list in one file of the SDK's own format, each with its
+         * whole description; ImageList::Load gives the list back. The file is written under a
+         * temporary name and renamed when complete.
+         *
+         * @param pFilename The file's name (.osi by custom).
+         */
+        virtual void Save(const char* pFilename) = 0;
+
       protected:
         IImageList() = default;
         IImageList(const IImageList&) = default;

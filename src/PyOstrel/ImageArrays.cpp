@@ -85,6 +85,15 @@ namespace PyOstrel
             return array;
         }
 
+        /** How to make an array of an image GetNDArray cannot shape: the conversion to use. */
+        std::string HowToConvert(const Ostrel::PixelFormatTable::Entry& format)
+        {
+            const char* examples = format.numChannels > 1 || format.pattern != Ostrel::PixelFormatTable::Pattern::None
+                                       ? "PixelFormat_RGB8 or PixelFormat_BGR8"
+                                       : "PixelFormat_Mono8 or PixelFormat_Mono16";
+            return std::string(" Or convert it first: ImageProcessor().Convert(image, ") + examples + ").";
+        }
+
         void RequireData(const Ostrel::ImagePixelView& view, const char* origin)
         {
             if (view.data == nullptr)
@@ -189,7 +198,7 @@ namespace PyOstrel
         const Ostrel::PixelFormatTable::Entry& format = Ostrel::PixelFormatTable::Lookup(view.pixelFormat);
         // After the fixed text, the format that was refused and what to do instead.
         const std::string instead = std::string(" The image's format is ") + format.name +
-                                    ": read its bytes with GetData() instead.";
+                                    ": read its bytes with GetData() instead." + HowToConvert(format);
         if (!format.shapedArray)
             throw Failure(
                 __LINE__,

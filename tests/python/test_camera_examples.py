@@ -46,3 +46,14 @@ def test_acquire_with_a_paced_camera():
 def test_without_cameras_the_examples_say_how_to_get_some(name):
     result = run_example(name, cameras="0")
     assert "OSTREL_SIM_CAMERAS" in result.stdout
+
+
+def test_convert_and_save_writes_one_picture_of_every_algorithm(tmp_path, ps):
+    out = tmp_path / "comparison.png"
+    result = run_example("convert_and_save.py", "--out", str(out), "--width", "64", "--height", "48")
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.count(" ms") == 9, result.stdout
+    picture = ps.Image.Load(str(out))
+    assert (picture.GetWidth(), picture.GetHeight(), picture.GetPixelFormat()) == (3 * 64, 3 * 48, ps.PixelFormat_RGB8)
+    raw = ps.Image.Load(str(tmp_path / "comparison-raw.osi"))
+    assert raw.GetPixelFormat() == ps.PixelFormat_BayerRG8 and raw.GetWidth() == 64

@@ -9,7 +9,7 @@ from conftest import SOURCE_ROOT
 
 SDK_SOURCES = SOURCE_ROOT / "src" / "Ostrel"
 # The areas from the bottom up; each may include the ones before it.
-LAYERS = ["core", "genicam", "genapi", "image", "transport", "system"]
+LAYERS = ["core", "genicam", "genapi", "image", "transport", "system", "utility"]
 AREA_INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([a-z]+)/', re.MULTILINE)
 
 

@@ -11,6 +11,7 @@
 #include "PixelFormatTable.h"
 #include "image/ImageLayout.h"
 #include "image/ImageState.h"
+#include "image/codecs/ImageFiles.h"
 
 namespace Ostrel
 {
@@ -23,8 +24,8 @@ namespace Ostrel
 
         using StatePtr = std::shared_ptr<const ImageState>;
 
-        /** A zeroed buffer of at least size bytes, freed when the last holder drops it. */
-        std::shared_ptr<void> AllocateBuffer(size_t size)
+        /** A buffer of at least size bytes, zeroed unless asked not to, freed when the last holder drops it. */
+        std::shared_ptr<void> AllocateBuffer(size_t size, bool zeroed = true)
         {
             const size_t rounded = (size + kBufferAlignment - 1) / kBufferAlignment * kBufferAlignment;
             if (rounded < size)
@@ -32,7 +33,8 @@ namespace Ostrel
             void* block = std::aligned_alloc(kBufferAlignment, rounded == 0 ? kBufferAlignment : rounded);
             if (block == nullptr)
                 OSTREL_THROW(OSTREL_ERR_OUT_OF_MEMORY, "Unable to allocate memory.");
-            std::memset(block, 0, rounded);
+            if (zeroed)
+                std::memset(block, 0, rounded);
             try
             {
                 return std::shared_ptr<void>(block, std::free); // frees the block itself if it throws
@@ -44,9 +46,9 @@ namespace Ostrel
         }
 
         /** Gives a description a zeroed buffer of its own, large enough for the image. */
-        void OwnNewBuffer(ImageState& state)
+        void OwnNewBuffer(ImageState& state, bool zeroed = true)
         {
-            state.storage = AllocateBuffer(state.imageSize);
+            state.storage = AllocateBuffer(state.imageSize, zeroed);
             state.data = state.storage.get();
             state.bufferSize = state.imageSize;
             state.validPayloadSize = state.imageSize;
@@ -133,6 +135,29 @@ namespace Ostrel
             std::shared_ptr<Image> image(new Image());
             image->m_pImpl->state = std::move(state);
             return ImagePtr(std::shared_ptr<IImage>(std::move(image)));
+        }
+
+        std::shared_ptr<const ImageState> ImageFactory::StateOf(const Image& image)
+        {
+            return image.m_pImpl->Get();
+        }
+
+        ImagePtr ImageFactory::MakeDerived(
+            const IImage& source, PixelFormatEnums pixelFormat, ColorProcessingAlgorithm colorProcessing)
+        {
+            auto state = std::make_shared<ImageState>(Describe(
+                source.GetWidth(), source.GetHeight(), source.GetXOffset(), source.GetYOffset(), 0, 0, pixelFormat,
+                OSTREL_TLPAYLOAD_TYPE_IMAGE));
+            // Not zeroed: the conversion writes every byte of it.
+            OwnNewBuffer(*state, false);
+            state->colorProcessing = colorProcessing;
+            state->id = source.GetID();
+            state->frameId = source.GetFrameID();
+            state->timestamp = source.GetTimeStamp();
+            state->streamIndex = source.GetStreamIndex();
+            state->incomplete = source.IsIncomplete();
+            state->status = source.GetImageStatus();
+            return Make(std::move(state));
         }
     } // namespace ImageInternal
 
@@ -507,6 +532,56 @@ namespace Ostrel
     uint64_t Image::GetTimeStamp() const
     {
         return m_pImpl->Get()->timestamp;
+    }
+
+    ImagePtr Image::Load(const char* pFilename, ImageFileFormat format)
+    {
+        return ImageFiles::Load(pFilename, format);
+    }
+
+    void Image::Save(const char* pFilename, ImageFileFormat format) const
+    {
+        ImageFiles::Save(*this, pFilename, format);
+    }
+
+    void Image::Save(const char* pFilename, const PNGOption& pOption) const
+    {
+        ImageFiles::Save(*this, pFilename, pOption);
+    }
+
+    void Image::Save(const char* pFilename, const PPMOption& pOption) const
+    {
+        ImageFiles::Save(*this, pFilename, pOption);
+    }
+
+    void Image::Save(const char* pFilename, const PGMOption& pOption) const
+    {
+        ImageFiles::Save(*this, pFilename, pOption);
+    }
+
+    void Image::Save(const char* pFilename, const TIFFOption& pOption) const
+    {
+        ImageFiles::Save(*this, pFilename, pOption);
+    }
+
+    void Image::Save(const char* pFilename, const JPEGOption& pOption) const
+    {
+        ImageFiles::Save(*this, pFilename, pOption);
+    }
+
+    void Image::Save(const char* pFilename, const JPG2Option& pOption) const
+    {
+        ImageFiles::Save(*this, pFilename, pOption);
+    }
+
+    void Image::Save(const char* pFilename, const BMPOption& pOption) const
+    {
+        ImageFiles::Save(*this, pFilename, pOption);
+    }
+
+    void Image::Save(const char* pFilename, const SIOption& pOption) const
+    {
+        ImageFiles::Save(*this, pFilename, pOption);
     }
 
     bool Image::HasCRC() const

@@ -9,6 +9,7 @@
 #include "Image.h"
 #include "OstrelException.h"
 #include "PixelFormatTable.h"
+#include "image/codecs/ImageFiles.h"
 
 namespace Ostrel
 {
@@ -211,5 +212,17 @@ namespace Ostrel
     {
         for (const ImagePtr& image : m_pImpl->Copy())
             image->Release();
+    }
+
+    void ImageList::Save(const char* pFilename)
+    {
+        ImageFiles::SaveList(m_pImpl->Copy(), pFilename);
+    }
+
+    ImageList ImageList::Load(const char* pFilename)
+    {
+        ImageList list;
+        list.m_pImpl->images = ImageFiles::LoadList(pFilename);
+        return list;
     }
 } // namespace Ostrel

@@ -58,6 +58,15 @@ namespace Ostrel
         {
           public:
             static ImagePtr Make(std::shared_ptr<const ImageState> state);
+            /** The state an image has at this moment: description and bytes of one instant. */
+            static std::shared_ptr<const ImageState> StateOf(const Image& image);
+
+            /**
+             * A new image of the source's size in another format, with a buffer of its own
+             * (not zeroed: the caller writes every byte) and the source's metadata (offsets,
+             * frame ID, time stamp, stream, status): what a conversion of the source returns.
+             */
+            static ImagePtr MakeDerived(const IImage& source, PixelFormatEnums pixelFormat, ColorProcessingAlgorithm colorProcessing);
         };
 
         /**

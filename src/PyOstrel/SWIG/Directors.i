@@ -19,3 +19,18 @@
   }
 }
 %enddef
+
+// A Python override that returns a value object (an image, camera or interface handle, a
+// point) hands the SDK a copy of the object behind its proxy. None converts to no object at
+// all, and copying from it would read address 0: it is refused with the type mismatch that any
+// other wrong result gets.
+%typemap(directorout, noblock=1) SWIGTYPE (void *swig_argp, int swig_res = 0) {
+  swig_res = SWIG_ConvertPtr($input, &swig_argp, $&descriptor, %convertptr_flags);
+  if (SWIG_IsOK(swig_res) && !swig_argp) {
+    swig_res = SWIG_TypeError;
+  }
+  if (!SWIG_IsOK(swig_res)) {
+    %dirout_fail(swig_res, "$type");
+  }
+  $result = *(%reinterpret_cast(swig_argp, $&ltype));
+}

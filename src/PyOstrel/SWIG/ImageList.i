@@ -21,6 +21,7 @@ OSTREL_OVERRIDABLE(Ostrel::ImageList, RemoveByPayloadType)
 OSTREL_OVERRIDABLE(Ostrel::ImageList, Append)
 OSTREL_OVERRIDABLE(Ostrel::ImageList, Add)
 OSTREL_OVERRIDABLE(Ostrel::ImageList, Release)
+OSTREL_OVERRIDABLE(Ostrel::ImageList, Save)
 
 %ignore Ostrel::IImageList::operator[];
 %ignore Ostrel::ImageList::operator[];

@@ -51,12 +51,17 @@ OSTREL_MEMBERS_OUTLIVE_DELETE(Ostrel::SystemPtr, SystemPtr)
 OSTREL_MEMBERS_OUTLIVE_DELETE(Ostrel::InterfacePtr, InterfacePtr)
 OSTREL_MEMBERS_OUTLIVE_DELETE(Ostrel::CameraPtr, CameraPtr)
 
+// The image file options, which Image.Save takes.
+%include "ImageFiles.i"
+
 // Images, image lists, the system, its interfaces and cameras, their lists, and the event
 // handlers. None (or a deleted proxy) as the object of one of their methods would run the
 // operation on a null object: it is refused with that object's argument error.
 OSTREL_SELF_ARGUMENT(true)
+%include "ImageStatistics.i"
 %include "Image.i"
 %include "ImageList.i"
+%include "ImageProcessor.i"
 %include "Camera.i"
 %include "CameraList.i"
 %include "Interface.i"
@@ -65,7 +70,9 @@ OSTREL_SELF_ARGUMENT(true)
 %include "EventHandlers.i"
 OSTREL_SELF_ARGUMENT(false)
 
+%include "ImageUtility.i"
 %include "Stereo.i"
+%include "Video.i"
 
 // Firmware update (libOstrelUpdate).
 %include "Update.i"
