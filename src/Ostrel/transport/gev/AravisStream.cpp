@@ -134,6 +134,9 @@ namespace Ostrel
             for (const auto& queued : m_queued)
                 m_sink->GiveBack(queued.second);
             m_queued.clear();
+            for (const auto& wrapper : m_wrappers)
+                g_object_unref(wrapper.second);
+            m_wrappers.clear();
             m_sink = nullptr;
         }
 
@@ -162,9 +165,13 @@ namespace Ostrel
                 StreamBuffer* buffer = m_queued.empty() ? sink.TakeEmptyBuffer(false) : sink.TakeFreeBuffer();
                 if (buffer == nullptr)
                     return;
-                ArvBuffer* wrapper = arv_buffer_new_full(buffer->size, buffer->data, buffer, nullptr);
+                // One wrapper per buffer for the whole acquisition; Aravis gets a reference of
+                // its own with each push and hands it back with the frame.
+                ArvBuffer*& wrapper = m_wrappers[buffer];
+                if (wrapper == nullptr)
+                    wrapper = arv_buffer_new_full(buffer->size, buffer->data, buffer, nullptr);
                 m_queued[wrapper] = buffer;
-                arv_stream_push_buffer(m_stream, wrapper);
+                arv_stream_push_buffer(m_stream, ARV_BUFFER(g_object_ref(wrapper)));
             }
         }
 

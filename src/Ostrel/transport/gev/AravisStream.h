@@ -61,8 +61,10 @@ namespace Ostrel
             uint64_t m_underruns = 0;
             FrameInfo m_geometry; // of the last complete frame of this acquisition
 
-            // The pool's buffers Aravis holds now, by their Aravis wrapper.
+            // The pool's buffers Aravis holds now, by their Aravis wrapper, and the wrappers of
+            // this acquisition (Aravis's own buffer objects over the pool's memory).
             std::unordered_map<ArvBuffer*, StreamBuffer*> m_queued;
+            std::unordered_map<StreamBuffer*, ArvBuffer*> m_wrappers;
         };
     } // namespace Transport
 } // namespace Ostrel
