@@ -16,6 +16,11 @@ SHELL       := /bin/bash
 .SHELLFLAGS := -o pipefail -ec
 QUIET_PIP   := { grep -v -i -E "^WARNING: Location|^$$" || true; }
 
+# GigE Vision is searched only on loopback in everything make runs (demo, tests, benchmarks,
+# sweep): on these machines no packet may leave for any address but 127.0.0.1, discovery
+# broadcasts and camera streams included. Real cameras: see the README.
+export OSTREL_GEV_INTERFACES := lo
+
 VENV    := .venv
 PYTHON  := $(VENV)/bin/python
 PIP     := $(VENV)/bin/pip

@@ -87,8 +87,8 @@ def mono12p_to_mono16():
     return [
         f"(b) Mono12p -> Mono16 {WIDTH}x{HEIGHT}: {ours:.2f} ms, numpy.copy of 6 MB {theirs:.2f} ms: "
         f"{ratio:.2f}x the copy's speed (goal >= 0.5x)",
-        "    limited by the unpacking (Highway byte shuffles, eight samples a step) and by the new image each "
-        "call, whose 6 MB of fresh pages the first write faults in; the copy's destination is fresh too",
+        "    limited by the unpacking (Highway byte shuffles, eight samples a step, then the shift to 16 bits) and "
+        "by writing a new 6 MB image each call, as the copy writes a new array",
     ]
 
 

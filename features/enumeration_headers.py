@@ -19,9 +19,12 @@ namespace Ostrel
 #endif
 """
 
+# Every enumeration has int as its fixed underlying type: the binding passes any 32-bit value as
+# an enumeration argument (values are plain integers, unchecked against the members), and only
+# with a fixed type is every such value a valid value of the enumeration in C++.
 ENUM = """\
     /** {doc} */
-    enum {name}
+    enum {name} : int
     {{
 {members}
     }};

@@ -140,8 +140,9 @@ namespace
 
     TEST_F(ThreeCameras, InterfaceNodeMapsDescribeTheirCameras)
     {
+        // The simulated interface comes first; the GigE Vision and USB3 Vision ones follow.
         InterfaceList interfaces = system->GetInterfaces();
-        ASSERT_EQ(interfaces.GetSize(), 1u);
+        ASSERT_GE(interfaces.GetSize(), 1u);
         InterfacePtr iface = interfaces.GetByIndex(0);
         GenApi::INodeMap& tl = iface->GetTLNodeMap();
         EXPECT_EQ(GetString(tl, "InterfaceID"), "OstrelSimInterface");
@@ -176,7 +177,8 @@ namespace
     {
         GenApi::INodeMap& tl = system->GetTLNodeMap();
         EXPECT_EQ(GetString(tl, "TLID"), "Ostrel");
-        EXPECT_EQ(GetEnum(tl, "TLType"), "Custom");
+        // The simulated transport (Custom) beside GigE Vision and USB3 Vision.
+        EXPECT_EQ(GetEnum(tl, "TLType"), "Mixed");
         EXPECT_NE(GetString(tl, "TLPath").find("libOstrel"), std::string::npos);
         EXPECT_EQ(GetInt(tl, "GenTLVersionMajor"), 1);
         Execute(tl, "InterfaceUpdateList");
@@ -366,7 +368,7 @@ namespace
         }
         SystemPtr system = System::GetInstance();
         EXPECT_EQ(system->GetCameras().GetSize(), unsigned(GetParam().cameras));
-        EXPECT_EQ(system->GetInterfaces().GetSize(), GetParam().value == nullptr ? 0u : 1u);
+        EXPECT_EQ(system->GetInterfaces().GetByInterfaceID("OstrelSimInterface").IsValid(), GetParam().value != nullptr);
         system->ReleaseInstance();
     }
 

@@ -3,15 +3,44 @@
 The tests import the installed PyOstrel (make test installs the wheel into .venv); the
 source tree holds no importable copy of the module.
 """
+import ctypes
+import fcntl
 import gc
 import importlib.util
 import os
 import pathlib
+import socket
+import struct
 import subprocess
 import sys
 import types
 
 import pytest
+
+# GigE Vision is searched only on loopback, set before anything can create the system (and so
+# discover): on these machines no packet may leave for any address but 127.0.0.1, discovery
+# broadcasts and camera streams included. Child interpreters that tests start inherit it.
+os.environ["OSTREL_GEV_INTERFACES"] = "lo"
+
+
+def _enter_private_network():
+    """Moves this process, and so everything the tests start, into a network namespace of its
+    own with only loopback up, where the machine allows it (root): then even a mistake cannot
+    send a packet off this host, and the fake GigE Vision cameras the tests start have the
+    GigE Vision port 3956 to themselves. True when it did."""
+    if os.environ.get("OSTREL_TEST_PRIVATE_NETWORK") == "0" or os.geteuid() != 0:
+        return False
+    clone_newnet = 0x40000000
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.unshare(clone_newnet) != 0:
+        return False
+    siocsifflags, iff_up, iff_loopback, iff_running = 0x8914, 0x1, 0x8, 0x40
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        fcntl.ioctl(s, siocsifflags, struct.pack("16sH14s", b"lo", iff_up | iff_loopback | iff_running, b"\0" * 14))
+    return True
+
+
+PRIVATE_NETWORK = _enter_private_network()
 
 SOURCE_ROOT = pathlib.Path(__file__).resolve().parents[2]
 GENICAM_TEST_DATA = SOURCE_ROOT / "tests" / "data" / "genicam"

@@ -19,7 +19,7 @@ def run_example(name, *args, cameras="2"):
 @pytest.mark.parametrize(
     "name, args, expected",
     [
-        ("enumerate.py", (), ["1 interface(s), 2 camera(s)", "Ostrel simulated interface (OstrelSimInterface): 2 camera(s)", "serial "]),
+        ("enumerate.py", (), ["3 interface(s), 2 camera(s)", "Ostrel simulated interface (OstrelSimInterface): 2 camera(s)", "serial "]),
         ("acquire.py", ("--frames", "20", "--width", "320", "--height", "240"), ["320x240 Mono8", "20 frames in", "delivered 20, dropped 0, lost 0"]),
         ("trigger.py", ("--frames", "3"), ["no trigger, no frame", "triggered frame 0 ", "triggered frame 2 "]),
 

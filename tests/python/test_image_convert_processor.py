@@ -57,6 +57,22 @@ def test_the_destination_forms_fill_the_handle(ps, processor, grey):
     assert gamma.GetPixelFormat() == ps.PixelFormat_Mono8
 
 
+def test_a_reused_destination_takes_each_result_and_keeps_its_image_when_refused(ps, processor, grey):
+    dest = ps.ImagePtr()
+    for fmt in (ps.PixelFormat_BGR8, ps.PixelFormat_RGB8, ps.PixelFormat_RGB8):
+        processor.Convert(grey, dest, fmt)
+        assert dest.GetPixelFormat() == fmt
+        np.testing.assert_array_equal(dest.GetNDArray()[..., 1], grey.GetNDArray())
+    kept = dest.GetNDArray()
+    with pytest.raises(ps.OstrelException):
+        processor.Convert(grey, dest, ps.PixelFormat_JPEGMono8)  # no conversion makes compressed data
+    np.testing.assert_array_equal(dest.GetNDArray(), kept)
+    # The source as its own destination.
+    same = processor.Convert(grey, ps.PixelFormat_Mono8)
+    processor.Convert(same, same, ps.PixelFormat_RGB8)
+    np.testing.assert_array_equal(same.GetNDArray()[..., 0], grey.GetNDArray())
+
+
 def test_an_image_list_converts_its_image_part(ps, processor, grey):
     images = ps.ImageList()
     images.Add(grey)

@@ -75,15 +75,6 @@ namespace Ostrel
     unsigned int CameraBase::GetActiveNumDataStreams() { return m_core->ActiveStreamCount(); }
     unsigned int CameraBase::GetNumDataStreams() { return m_core->StreamCount(); }
 
-    unsigned int CameraBase::DiscoverMaxPacketSize()
-    {
-        OSTREL_THROW(OSTREL_ERR_NOT_AVAILABLE,
-                     ("DiscoverMaxPacketSize: camera " + m_core->SerialNumber() + " is not a GigE Vision camera; it has no packet size").c_str());
-    }
-
-    void CameraBase::ForceIP()
-    {
-        OSTREL_THROW(OSTREL_ERR_NOT_AVAILABLE,
-                     ("ForceIP: camera " + m_core->SerialNumber() + " is not a GigE Vision camera; it has no IP address").c_str());
-    }
+    unsigned int CameraBase::DiscoverMaxPacketSize() { return m_core->DiscoverMaxPacketSize(); }
+    void CameraBase::ForceIP() { m_core->ForceIP(); }
 } // namespace Ostrel

@@ -9,6 +9,7 @@
 #include "OstrelGenApi/NodeMap.h"
 #include "TransportLayerDevice.h"
 #include "TransportLayerStream.h"
+#include "transport/GigEVisionOperations.h"
 
 namespace Ostrel
 {
@@ -42,10 +43,13 @@ namespace Ostrel
         Transport::DeviceInfo CameraCore::Info() const
         {
             Transport::DeviceInfo info = m_info;
-            // The user name lives in the device; enumeration tells the latest.
-            for (const Transport::DeviceInfo& found : const_cast<Transport::IProducer&>(m_producer).Devices(m_info.interfaceId))
-                if (found.id == m_info.id)
-                    info.userId = found.userId;
+            // The user name lives in the device, and a network camera's address may change
+            // (ForceIP, DHCP); the producer tells the latest.
+            const Transport::DeviceInfo current = const_cast<Transport::IProducer&>(m_producer).CurrentInfo(m_info);
+            info.userId = current.userId;
+            info.gevIPAddress = current.gevIPAddress;
+            info.gevSubnetMask = current.gevSubnetMask;
+            info.gevGateway = current.gevGateway;
             return info;
         }
 
@@ -53,7 +57,12 @@ namespace Ostrel
         {
             if (m_removed || m_systemReleased)
                 return DeviceAccessStatus_Unknown;
-            return m_initialized ? DeviceAccessStatus_OpenReadWrite : DeviceAccessStatus_ReadWrite;
+            if (m_initialized)
+                return DeviceAccessStatus_OpenReadWrite;
+            // What keeps this program from opening it, as its transport layer found it (a
+            // network camera outside its interface's subnet, for one).
+            const DeviceAccessStatusEnum found = const_cast<Transport::IProducer&>(m_producer).CurrentInfo(m_info).accessStatus;
+            return found == DeviceAccessStatus_NoAccess || found == DeviceAccessStatus_ReadOnly ? found : DeviceAccessStatus_ReadWrite;
         }
 
         std::vector<std::string> CameraCore::StreamIds() const
@@ -301,7 +310,12 @@ namespace Ostrel
                 OSTREL_THROW(OSTREL_ERR_BUSY, ("BeginAcquisition: camera " + m_info.serialNumber + " is streaming already").c_str());
             Transport::Stream& stream = StreamAt(0, "BeginAcquisition");
             Transport::IDataStream& source = m_device->Stream(0);
-            const uint64_t payload = source.PayloadSize();
+            uint64_t payload = source.PayloadSize();
+            // A producer that cannot tell leaves it to the device's description.
+            if (payload == 0)
+                if (GenApi::IInteger* node = dynamic_cast<GenApi::IInteger*>(m_nodeMap->GetNode("PayloadSize")))
+                    if (GenApi::IsReadable(node->GetAccessMode()))
+                        payload = uint64_t(std::max<int64_t>(node->GetValue(), 0));
             if (payload == 0)
                 OSTREL_THROW(OSTREL_ERR_ERROR, ("BeginAcquisition: camera " + m_info.serialNumber + " reports a payload size of 0").c_str());
 
@@ -531,6 +545,44 @@ namespace Ostrel
                    std::to_string(counters.dropped.load()) + " dropped and " + std::to_string(counters.lost.load()) +
                    " lost (buffer handling mode " + Transport::HandlingModeName(stream.HandlingMode()) + "), " +
                    std::to_string(counters.incomplete.load()) + " incomplete";
+        }
+
+        // -----------------------------------------------------------------------------------
+        // GigE Vision.
+
+        unsigned int CameraCore::DiscoverMaxPacketSize()
+        {
+            std::lock_guard<std::mutex> lock(m_lifecycle);
+            CheckUsable("DiscoverMaxPacketSize");
+            if (m_info.type != DeviceType_GigEVision)
+                OSTREL_THROW(OSTREL_ERR_NOT_AVAILABLE,
+                             ("DiscoverMaxPacketSize: camera " + m_info.serialNumber + " is not a GigE Vision camera; it has no packet size").c_str());
+            CheckInitialized("DiscoverMaxPacketSize");
+            if (m_streaming)
+                OSTREL_THROW(OSTREL_ERR_BUSY, ("DiscoverMaxPacketSize: camera " + m_info.serialNumber + " is streaming; call EndAcquisition() first").c_str());
+            auto* gev = dynamic_cast<Transport::IGigEVisionDevice*>(m_device.get());
+            if (gev == nullptr)
+                OSTREL_THROW(OSTREL_ERR_NOT_AVAILABLE, ("DiscoverMaxPacketSize: camera " + m_info.serialNumber + " cannot tell").c_str());
+            const unsigned int size = gev->DiscoverMaxPacketSize();
+            m_maxPacketSize = size;
+            // The packet size register changed behind the node map's back.
+            m_nodeMap->InvalidateNodes();
+            return size;
+        }
+
+        void CameraCore::ForceIP()
+        {
+            std::lock_guard<std::mutex> lock(m_lifecycle);
+            CheckUsable("ForceIP");
+            auto* gev = dynamic_cast<Transport::IGigEVisionProducer*>(&m_producer);
+            if (m_info.type != DeviceType_GigEVision || gev == nullptr)
+                OSTREL_THROW(OSTREL_ERR_NOT_AVAILABLE,
+                             ("ForceIP: camera " + m_info.serialNumber + " is not a GigE Vision camera; it has no IP address").c_str());
+            if (m_initialized)
+                OSTREL_THROW(OSTREL_ERR_BUSY, ("ForceIP: camera " + m_info.serialNumber + " is initialized; call DeInit() first").c_str());
+            const Transport::DeviceModule::ForceIPSettings force = m_deviceModule->ForceSettings(m_info);
+            gev->ForceIP(m_info.id, force.address, force.subnetMask, force.gateway);
+            Core::Log::Write(OSTREL_LOG_LEVEL_NOTICE, Core::Log::kCamera, "Camera " + m_info.serialNumber + " was forced to a new IP configuration");
         }
 
         // -----------------------------------------------------------------------------------

@@ -84,6 +84,10 @@ namespace Ostrel
             ImageList GetNextImageSync(uint64_t timeoutMs);
             unsigned int ImagesInUse() const;
 
+            // GigE Vision.
+            unsigned int DiscoverMaxPacketSize();
+            void ForceIP();
+
             // Handlers.
             void RegisterHandler(EventHandler& handler);
             void RegisterDeviceEventHandler(DeviceEventHandler& handler, const std::string& eventName);
@@ -105,6 +109,9 @@ namespace Ostrel
             Transport::DeviceInfo Info() const override;
             DeviceAccessStatusEnum AccessStatus() const override;
             std::vector<std::string> StreamIds() const override;
+            void ExecuteForceIP() override { ForceIP(); }
+            void ExecuteDiscoverMaxPacketSize() override { DiscoverMaxPacketSize(); }
+            uint32_t MaxPacketSize() const override { return m_maxPacketSize.load(); }
 
           private:
             void CheckUsable(const char* operation) const;
@@ -157,6 +164,7 @@ namespace Ostrel
             std::atomic<bool> m_streaming{false};
             std::atomic<bool> m_removed{false};
             std::atomic<bool> m_systemReleased{false};
+            std::atomic<uint32_t> m_maxPacketSize{0}; // found by DiscoverMaxPacketSize
 
             BufferOwnership m_ownership = OSTREL_BUFFER_OWNERSHIP_SYSTEM;
             UserBufferSet m_userBuffers;

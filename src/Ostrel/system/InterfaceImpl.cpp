@@ -89,13 +89,12 @@ namespace Ostrel
             return system && !m_gone && system->IsCameraInUse(*this);
         }
 
-        void InterfaceImpl::SendActionCommand(unsigned int, unsigned int, unsigned int, unsigned long long, bool, unsigned int* pResultSize,
-                                              ActionCommandResult[])
+        void InterfaceImpl::SendActionCommand(unsigned int deviceKey, unsigned int groupKey, unsigned int groupMask,
+                                              unsigned long long actionTime, bool requestAck, unsigned int* pResultSize,
+                                              ActionCommandResult results[])
         {
-            System("SendActionCommand");
-            // Action commands reach GigE Vision devices only; no other interface has one to answer.
-            if (pResultSize != nullptr)
-                *pResultSize = 0;
+            System("SendActionCommand")
+                ->SendActionCommand(&m_producer, m_info.id, deviceKey, groupKey, groupMask, actionTime, requestAck, pResultSize, results);
         }
 
         bool InterfaceImpl::IsValid()
@@ -145,6 +144,11 @@ namespace Ostrel
         {
             System("SimulatedCameraRemoval");
             Simulation("SimulatedCameraRemoval").SimulateRemoval(deviceId);
+        }
+
+        void InterfaceImpl::ExecuteActionCommand(uint32_t deviceKey, uint32_t groupKey, uint32_t groupMask, uint64_t actionTime)
+        {
+            SendActionCommand(deviceKey, groupKey, groupMask, actionTime, false, nullptr, nullptr);
         }
 
         Transport::IArrivalSimulation& InterfaceImpl::Simulation(const char* feature) const

@@ -74,6 +74,7 @@ namespace Ostrel
             Transport::IArrivalSimulation& Simulation(const char* feature) const;
             void SimulateArrival() override;
             void SimulateRemoval(const std::string& deviceId) override;
+            void ExecuteActionCommand(uint32_t deviceKey, uint32_t groupKey, uint32_t groupMask, uint64_t actionTime) override;
 
           private:
             std::shared_ptr<SystemCore> System(const char* operation) const;

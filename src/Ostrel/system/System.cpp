@@ -128,13 +128,10 @@ namespace Ostrel
         return m_core->IsInUse();
     }
 
-    void System::SendActionCommand(unsigned int, unsigned int, unsigned int, unsigned long long, bool, unsigned int* pResultSize,
-                                   ActionCommandResult[])
+    void System::SendActionCommand(unsigned int deviceKey, unsigned int groupKey, unsigned int groupMask, unsigned long long actionTime,
+                                   bool requestAck, unsigned int* pResultSize, ActionCommandResult results[])
     {
-        m_core->CheckNotReleased("SendActionCommand");
-        // Action commands reach GigE Vision devices only; none of the system's interfaces has one.
-        if (pResultSize != nullptr)
-            *pResultSize = 0;
+        m_core->SendActionCommand(nullptr, std::string(), deviceKey, groupKey, groupMask, actionTime, requestAck, pResultSize, results);
     }
 
     LibraryVersion System::GetLibraryVersion()

@@ -11,6 +11,7 @@
 #include "core/log/Logger.h"
 #include "events/LogHandlers.h"
 #include "events/Delivery.h"
+#include "transport/GigEVisionOperations.h"
 #include "transport/ProducerRegistry.h"
 
 namespace Ostrel
@@ -388,6 +389,41 @@ namespace Ostrel
                 if (entry.producer == &producer && entry.core->DeviceId() == deviceId)
                     return entry.core->AccessStatus();
             return DeviceAccessStatus_Unknown;
+        }
+
+        // -----------------------------------------------------------------------------------
+        // Action commands.
+
+        void SystemCore::SendActionCommand(Transport::IProducer* producer, const std::string& interfaceId, unsigned int deviceKey,
+                                           unsigned int groupKey, unsigned int groupMask, unsigned long long actionTime, bool requestAck,
+                                           unsigned int* pResultSize, ActionCommandResult* results)
+        {
+            CheckNotReleased("SendActionCommand");
+            // Action commands reach GigE Vision devices only; other transports have none to answer.
+            std::vector<Transport::ActionCommandAnswer> answers;
+            for (const auto& candidate : m_producers)
+            {
+                if (producer != nullptr && candidate.get() != producer)
+                    continue;
+                if (auto* gev = dynamic_cast<Transport::IGigEVisionProducer*>(candidate.get()))
+                    for (const Transport::ActionCommandAnswer& answer :
+                         gev->SendActionCommand(interfaceId, deviceKey, groupKey, groupMask, actionTime, requestAck))
+                        answers.push_back(answer);
+            }
+            // Without a size the results stand for one element.
+            const size_t room = pResultSize != nullptr ? *pResultSize : (results != nullptr ? 1 : 0);
+            size_t stored = 0;
+            for (; stored < answers.size() && stored < room && results != nullptr; ++stored)
+            {
+                const uint16_t status = answers[stored].status;
+                results[stored].DeviceAddress = answers[stored].deviceAddress;
+                results[stored].Status = status == OSTREL_ACTION_COMMAND_STATUS_OK || status == OSTREL_ACTION_COMMAND_STATUS_NO_REF_TIME ||
+                                                 status == OSTREL_ACTION_COMMAND_STATUS_OVERFLOW || status == OSTREL_ACTION_COMMAND_STATUS_ACTION_LATE
+                                             ? ActionCommandStatus(status)
+                                             : OSTREL_ACTION_COMMAND_STATUS_ERROR;
+            }
+            if (pResultSize != nullptr)
+                *pResultSize = static_cast<unsigned int>(stored);
         }
 
         // -----------------------------------------------------------------------------------

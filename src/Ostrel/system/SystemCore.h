@@ -17,6 +17,7 @@
 #include "Camera.h"
 #include "CameraPtr.h"
 #include "InterfacePtr.h"
+#include "SystemTypes.h"
 #include "TransportLayerSystem.h"
 #include "events/EventThread.h"
 #include "events/Registry.h"
@@ -62,6 +63,16 @@ namespace Ostrel
             bool UpdateCamerasOf(InterfaceImpl& iface);
             bool IsCameraInUse(const InterfaceImpl& iface) const;
             DeviceAccessStatusEnum AccessStatusOf(const Transport::IProducer& producer, const std::string& deviceId) const;
+
+            /**
+             * Sends an action command through every GigE Vision producer (producer null), or
+             * through one on one of its interfaces; stores the answers as results has room for
+             * (*pResultSize; one element when pResultSize is null) and their number in
+             * *pResultSize.
+             */
+            void SendActionCommand(Transport::IProducer* producer, const std::string& interfaceId, unsigned int deviceKey,
+                                   unsigned int groupKey, unsigned int groupMask, unsigned long long actionTime, bool requestAck,
+                                   unsigned int* pResultSize, ActionCommandResult* results);
 
             // Transport::SystemModule::Source
             Transport::ProducerInfo Info() const override;

@@ -143,6 +143,16 @@ namespace Ostrel
             return &m_buffers[index];
         }
 
+        StreamBuffer* BufferPool::TakeFreeBuffer()
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stopped != StopReason::None || m_input.empty())
+                return nullptr;
+            const size_t index = m_input.front();
+            m_input.pop_front();
+            return &m_buffers[index];
+        }
+
         void BufferPool::Deliver(StreamBuffer* buffer, const FrameInfo& info)
         {
             Core::Log::RecordsHeld records; // until the lock is released

@@ -93,6 +93,7 @@ namespace Ostrel
             void GiveBack(StreamBuffer* buffer) override;
             void FrameLost() override;
             bool IsStopping() const override;
+            StreamBuffer* TakeFreeBuffer() override;
 
             /** What WaitForFrame found. */
             enum class Wait

@@ -45,6 +45,11 @@ namespace Ostrel
             std::string id;
             std::string displayName;
             InterfaceTypeEnum type = InterfaceType_Custom;
+            // A network interface's place (host byte order; 0 for other interfaces).
+            uint64_t macAddress = 0;
+            uint32_t ipAddress = 0;
+            uint32_t subnetMask = 0;
+            unsigned mtu = 0;
         };
 
         /** A device found on an interface, as enumeration reports it without opening it. */
@@ -61,6 +66,26 @@ namespace Ostrel
             DeviceTypeEnum type = DeviceType_Custom;
             DeviceAccessStatusEnum accessStatus = DeviceAccessStatus_ReadWrite;
             StreamTypeEnum streamType = StreamType_Custom; // the technology of its data streams
+            // A GigE Vision device's place on its network (host byte order; 0 for others).
+            uint64_t gevMacAddress = 0;
+            uint32_t gevIPAddress = 0;
+            uint32_t gevSubnetMask = 0;
+            uint32_t gevGateway = 0;
+        };
+
+        /**
+         * What a packet-based stream (GigE Vision) counts of the packets of its current or last
+         * acquisition; zero for streams without packets.
+         */
+        struct PacketCounters
+        {
+            uint64_t received = 0;          // packets received
+            uint64_t missing = 0;           // packets never received, also after resend requests
+            uint64_t resendRequests = 0;    // resend requests sent
+            uint64_t resent = 0;            // packets received in answer to a resend request
+            uint64_t duplicated = 0;        // packets received more than once
+            uint64_t packetSize = 0;        // the packet size in use (bytes)
+            bool resendEnabled = false;     // whether missing packets are asked for again
         };
 
         /**
@@ -111,6 +136,13 @@ namespace Ostrel
 
             /** Whether the stream is stopping; a producer waiting for a trigger polls it. */
             virtual bool IsStopping() const = 0;
+
+            /**
+             * A free buffer if there is one, never one holding an undelivered frame: for a
+             * producer that queues several buffers ahead of its device and only wants more.
+             * Null when none is free or the stream is stopping.
+             */
+            virtual StreamBuffer* TakeFreeBuffer() { return nullptr; }
         };
 
         /** The producer side of one data stream of an open device. */
@@ -133,6 +165,12 @@ namespace Ostrel
              * The sink is told to stop first, so a producer waiting in it returns.
              */
             virtual void Stop() = 0;
+
+            /** The packets of the current or last acquisition. */
+            virtual PacketCounters Packets() const { return PacketCounters(); }
+
+            /** Asks (or stops asking) for missing packets again; for packet-based streams. */
+            virtual void SetPacketResend(bool enable) {}
         };
 
         /** Told about an open device's events and its loss. */
@@ -205,6 +243,19 @@ namespace Ostrel
 
             /** Sets who is told about arrival and removal; null stops telling. */
             virtual void SetListener(IProducerListener* listener) = 0;
+
+            /**
+             * What the producer knows of a device now, for its transport-layer node map: by
+             * default it enumerates the device's interface again; a producer whose enumeration
+             * takes long (a network search) answers from what it last found and the open device.
+             */
+            virtual DeviceInfo CurrentInfo(const DeviceInfo& known)
+            {
+                for (const DeviceInfo& found : Devices(known.interfaceId))
+                    if (found.id == known.id)
+                        return found;
+                return known;
+            }
         };
     } // namespace Transport
 } // namespace Ostrel

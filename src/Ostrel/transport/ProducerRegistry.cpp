@@ -1,5 +1,6 @@
 #include "transport/ProducerRegistry.h"
 
+#include "transport/gev/GevProducer.h"
 #include "transport/sim/SimProducer.h"
 
 namespace Ostrel
@@ -10,6 +11,8 @@ namespace Ostrel
         {
             static const std::vector<ProducerRegistration> registry = {
                 {"simulated cameras (OSTREL_SIM_CAMERAS)", &SimProducer::Enabled, &SimProducer::CreateFromEnvironment},
+                {"GigE Vision and USB3 Vision cameras (OSTREL_GEV_INTERFACES, OSTREL_GEV_DEVICES)", &GevProducer::Enabled,
+                 &GevProducer::CreateFromEnvironment},
             };
             return registry;
         }

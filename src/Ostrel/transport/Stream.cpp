@@ -60,6 +60,7 @@ namespace Ostrel
                 if (m_grabbing)
                     OSTREL_THROW(OSTREL_ERR_BUSY, ("Stream " + m_id + " is acquiring already").c_str());
                 m_counters->Reset();
+                m_lastPackets = PacketCounters();
                 pool = std::make_shared<BufferPool>(std::move(buffers), std::move(ownedMemory), m_handlingMode, m_counters, m_lentCount);
                 m_pool = pool;
                 m_source = &source;
@@ -67,6 +68,7 @@ namespace Ostrel
             }
             try
             {
+                source.SetPacketResend(m_packetResend);
                 source.Start(*pool);
             }
             catch (...)
@@ -97,7 +99,29 @@ namespace Ostrel
                 pool->Stop(reason);
             // The pool is stopped first so that a producer waiting in it for a buffer returns.
             if (source != nullptr)
+            {
                 source->Stop();
+                // The source goes with its device; what it counted stays readable.
+                const PacketCounters packets = source->Packets();
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_lastPackets = packets;
+            }
+        }
+
+        PacketCounters Stream::Packets() const
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            PacketCounters packets = m_source != nullptr ? m_source->Packets() : m_lastPackets;
+            packets.resendEnabled = m_packetResend;
+            return packets;
+        }
+
+        void Stream::SetPacketResend(bool enable)
+        {
+            m_packetResend = enable;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_source != nullptr)
+                m_source->SetPacketResend(enable);
         }
 
         std::shared_ptr<BufferPool> Stream::Pool() const

@@ -80,6 +80,13 @@ namespace Ostrel
             /** The counters of the current or last acquisition. */
             const StreamCounters& Counters() const { return *m_counters; }
 
+            /** The packets of the current or last acquisition (packet-based streams). */
+            PacketCounters Packets() const;
+
+            /** Whether missing packets are asked for again; kept for the next acquisitions. */
+            bool PacketResend() const { return m_packetResend.load(); }
+            void SetPacketResend(bool enable);
+
             /** Buffers of the running acquisition (0 when none), and queue lengths. */
             size_t AnnouncedBufferCount() const;
             size_t InputBufferCount() const;
@@ -97,6 +104,8 @@ namespace Ostrel
             std::shared_ptr<BufferPool> m_pool;
             IDataStream* m_source = nullptr;
             bool m_grabbing = false;
+            PacketCounters m_lastPackets; // of the last acquisition, once it ended
+            std::atomic<bool> m_packetResend{true};
 
             std::unique_ptr<StreamModule> m_module;
         };

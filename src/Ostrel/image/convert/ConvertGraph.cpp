@@ -83,14 +83,17 @@ namespace Ostrel
                     in.sampleBits > out.sampleBits)
                     return false;
                 const unsigned shift = out.sampleBits - in.sampleBits;
+                const uint16_t multiplier = uint16_t(1u << shift);
                 ForEachBand(src.height, threads, [&](size_t begin, size_t end) {
                     for (size_t y = begin; y < end; ++y)
                     {
                         uint16_t* row = reinterpret_cast<uint16_t*>(dst.Row(y));
                         Pixel::UnpackRow(in.packing, src.Row(y), src.width, in.containerBits, row);
+                        // A multiply, not a shift: the compiler keeps it in 16-bit vector lanes,
+                        // where a shift of promoted samples went through 32-bit ones.
                         if (shift != 0)
                             for (size_t x = 0; x < src.width; ++x)
-                                row[x] = uint16_t(row[x] << shift);
+                                row[x] = uint16_t(row[x] * multiplier);
                     }
                 });
                 return true;

@@ -156,6 +156,29 @@ namespace Ostrel
 
     void ImageProcessor::Convert(const ImagePtr& srcImage, ImagePtr& destImage, PixelFormatEnums destFormat)
     {
+        // The destination's old image goes before the new one is made, when the conversion is
+        // one the SDK makes (and the destination is not the source): its memory then takes the
+        // new image, where holding both made every call fault in fresh pages, several times
+        // slower than the conversion itself in a loop that reuses one destination.
+        const auto converts = [&] {
+            try
+            {
+                ColorProcessingAlgorithm algorithm;
+                unsigned int threads;
+                m_pImpl->Settings(algorithm, threads);
+                const ImagePixelView view = srcImage->GetPixelView();
+                Convert::CheckConversion(view.pixelFormat, destFormat, algorithm);
+                Convert::CheckWidth(view.pixelFormat, view.width);
+                Convert::CheckWidth(destFormat, view.width);
+                return view.data != nullptr;
+            }
+            catch (const Exception&)
+            {
+                return false;
+            }
+        };
+        if (destImage.IsValid() && srcImage.IsValid() && destImage.get() != srcImage.get() && converts())
+            destImage = ImagePtr();
         // Through the class, so that a subclass's Convert decides for every form.
         destImage = Convert(srcImage, destFormat);
     }

@@ -303,9 +303,13 @@ namespace Ostrel
                     m_rateWindowFrames = 0;
                     m_endedByCount = false;
                     started = DeviceClock();
-                    m_wake.notify_all();
+                    m_announcingStart = true;
                 }
+                // The first frame's events follow the start event, as on a real camera.
                 RaiseEvent(kEventAcquisitionStart, 0, started);
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_announcingStart = false;
+                m_wake.notify_all();
             });
             r.AddInteger(R::AcquisitionStop, 4, [] { return int64_t(0); }, [this](int64_t) {
                 uint64_t frames, stopped;
@@ -486,7 +490,7 @@ namespace Ostrel
 
         bool SimCameraModel::ReadyForFrame() const
         {
-            if (!m_acquiring)
+            if (!m_acquiring || m_announcingStart)
                 return false;
             const SimTriggerSettings& acquisitionTrigger = m_settings.trigger[kTriggerAcquisitionStart];
             if (acquisitionTrigger.mode == 1 && !m_acquisitionTriggered)

@@ -172,6 +172,7 @@ namespace Ostrel
             uint64_t m_nextFrameId = 0;
             uint64_t m_framesMade = 0;
             bool m_acquisitionTriggered = false;
+            bool m_announcingStart = false; // no frame before the acquisition's start event is out
             uint64_t m_pendingFrameTriggers = 0;
             Clock::time_point m_nextFrameTime;
             Clock::time_point m_rateWindowStart;

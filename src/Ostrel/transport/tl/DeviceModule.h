@@ -25,12 +25,30 @@ namespace Ostrel
                 virtual DeviceInfo Info() const = 0;
                 virtual DeviceAccessStatusEnum AccessStatus() const = 0;
                 virtual std::vector<std::string> StreamIds() const = 0;
+                /** GigE Vision: GevDeviceForceIP, GevDeviceDiscoverMaximumPacketSize and its result. */
+                virtual void ExecuteForceIP() {}
+                virtual void ExecuteDiscoverMaxPacketSize() {}
+                virtual uint32_t MaxPacketSize() const { return 0; }
             };
 
-            DeviceModule(const Source& source, const std::string& deviceName);
+            /** The IP configuration GevDeviceForceIP gives (host byte order). */
+            struct ForceIPSettings
+            {
+                uint32_t address;
+                uint32_t subnetMask;
+                uint32_t gateway;
+            };
+
+            DeviceModule(Source& source, const std::string& deviceName);
+
+            /** The GevDeviceForce values; each is the device's present one until set. */
+            ForceIPSettings ForceSettings(const DeviceInfo& info) const;
 
           private:
             std::atomic<uint32_t> m_streamSelector{0};
+            std::atomic<uint32_t> m_forceAddress{0};
+            std::atomic<uint32_t> m_forceSubnetMask{0};
+            std::atomic<uint32_t> m_forceGateway{0};
         };
     } // namespace Transport
 } // namespace Ostrel

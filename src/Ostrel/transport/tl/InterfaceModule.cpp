@@ -47,6 +47,27 @@ namespace Ostrel
                 s->SimulateRemoval(device.id);
             });
             r.AddInteger(0x21C, 4, [s] { return int64_t(s->SimulatesArrivalRemoval() ? 1 : 0); });
+
+            // GigE Vision: the interface, the selected device's address, and action commands.
+            r.AddInteger(0x220, 4, [s] { return int64_t(s->Info().ipAddress); });
+            r.AddInteger(0x224, 4, [s] { return int64_t(s->Info().subnetMask); });
+            r.AddInteger(0x228, 8, [s] { return int64_t(s->Info().macAddress); });
+            r.AddInteger(0x230, 4, [s] { return int64_t(s->Info().mtu); });
+            r.AddInteger(0x234, 4, [selected] { return int64_t(selected().gevIPAddress); });
+            r.AddInteger(0x238, 4, [selected] { return int64_t(selected().gevSubnetMask); });
+            r.AddInteger(0x240, 8, [selected] { return int64_t(selected().gevMacAddress); });
+            std::atomic<uint32_t>* keys[] = {&m_actionDeviceKey, &m_actionGroupKey, &m_actionGroupMask};
+            for (size_t i = 0; i < 3; ++i)
+            {
+                std::atomic<uint32_t>* key = keys[i];
+                r.AddInteger(0x248 + 4 * i, 4, [key] { return int64_t(key->load()); }, [key](int64_t v) { key->store(uint32_t(v)); });
+            }
+            std::atomic<uint64_t>* time = &m_actionTime;
+            r.AddInteger(0x258, 8, [time] { return int64_t(time->load()); }, [time](int64_t v) { time->store(uint64_t(v)); });
+            r.AddInteger(0x260, 4, [] { return int64_t(0); }, [this, s](int64_t) {
+                s->ExecuteActionCommand(m_actionDeviceKey, m_actionGroupKey, m_actionGroupMask, m_actionTime);
+            });
+            r.AddInteger(0x264, 4, [s] { return int64_t(s->Info().type == InterfaceType_GigEVision ? 1 : 0); });
         }
     } // namespace Transport
 } // namespace Ostrel

@@ -31,12 +31,18 @@ namespace Ostrel
                 virtual bool SimulatesArrivalRemoval() const = 0;
                 virtual void SimulateArrival() = 0;
                 virtual void SimulateRemoval(const std::string& deviceId) = 0;
+                /** ActionCommand: sends one on this interface (GigE Vision interfaces). */
+                virtual void ExecuteActionCommand(uint32_t deviceKey, uint32_t groupKey, uint32_t groupMask, uint64_t actionTime) {}
             };
 
             InterfaceModule(Source& source, const std::string& deviceName);
 
           private:
             std::atomic<uint32_t> m_deviceSelector{0};
+            std::atomic<uint32_t> m_actionDeviceKey{0};
+            std::atomic<uint32_t> m_actionGroupKey{0};
+            std::atomic<uint32_t> m_actionGroupMask{0};
+            std::atomic<uint64_t> m_actionTime{0};
         };
     } // namespace Transport
 } // namespace Ostrel

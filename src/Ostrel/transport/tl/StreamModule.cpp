@@ -45,6 +45,13 @@ namespace Ostrel
             r.AddInteger(0x098, 8, [c] { return int64_t(c->dropped.load()); });
             r.AddInteger(0x0A0, 8, [c] { return int64_t(c->lost.load()); });
             r.AddInteger(0x0A8, 8, [c] { return int64_t(c->incomplete.load()); });
+            // Packets, for packet-based streams (GigE Vision); zero for others.
+            r.AddInteger(0x0B0, 4, [s] { return int64_t(s->PacketResend() ? 1 : 0); }, [s](int64_t v) { s->SetPacketResend(v != 0); });
+            r.AddInteger(0x0B8, 8, [s] { return int64_t(s->Packets().received); });
+            r.AddInteger(0x0C0, 8, [s] { return int64_t(s->Packets().missing); });
+            r.AddInteger(0x0C8, 8, [s] { return int64_t(s->Packets().resendRequests); });
+            r.AddInteger(0x0D0, 8, [s] { return int64_t(s->Packets().resent); });
+            r.AddInteger(0x0D8, 8, [s] { return int64_t(s->Packets().duplicated); });
         }
     } // namespace Transport
 } // namespace Ostrel
