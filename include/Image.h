@@ -173,6 +173,7 @@ namespace Ostrel
         void Save(const char* pFilename, const JPG2Option& pOption) const override;
         void Save(const char* pFilename, const BMPOption& pOption) const override;
         void Save(const char* pFilename, const SIOption& pOption) const override;
+        const ChunkData& GetChunkData() const override;
         bool HasCRC() const override;
         bool HasChunkData() const override;
         bool CheckCRC() const override;

@@ -17,6 +17,8 @@
 #include "ImageUtilityPolarization.h"
 #include "ImageUtilityStereo.h"
 #include "PointCloud.h"
+#include "InferenceBoundingBox.h"
+#include "ChunkData.h"
 #include "Image.h"
 #include "ImageList.h"
 #include "ImagePixel.h"

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "CameraDefs.h"
+#include "ChunkData.h"
 #include "OstrelDefs.h"
 #include "OstrelPlatform.h"
 #include "ImageFileOptions.h"
@@ -307,6 +308,16 @@ namespace Ostrel
          * @param pOption Settings of the SDK's own file.
          */
         virtual void Save(const char* pFilename, const SIOption& pOption) const = 0;
+
+        /**
+         * The chunk data the camera appended to the frame, read as the frame arrived. The
+         * reference lives as long as this image object; a ChunkData copy of it lives on its own.
+         *
+         * @throws Exception OSTREL_ERR_NOT_AVAILABLE when the image carries no chunk data
+         *     (HasChunkData() is false: turn ChunkModeActive on before the acquisition);
+         *     OSTREL_ERR_PARSING_CHUNK_DATA, saying what is wrong, when it arrived damaged.
+         */
+        virtual const ChunkData& GetChunkData() const = 0;
 
         /**
          * Computes the statistics of the channels enabled in pStatistics from the image's

@@ -42,6 +42,18 @@ def test_acquire_with_a_paced_camera():
     assert 0 < rate < 75
 
 
+def test_chunk_data_example_reads_values_and_boxes():
+    result = run_example("chunk_data.py", "--frames", "4")
+    assert result.returncode == 0, result.stderr
+    lines = result.stdout.splitlines()
+    assert lines[0].startswith("chunks enabled: Timestamp, FrameID")
+    assert any(line.startswith("frame 3: timestamp") and "class 3 (0.625)" in line for line in lines)
+    # Frame n has n mod 4 boxes.
+    assert sum(line.startswith("    box") for line in lines) == 0 + 1 + 2 + 3
+    assert "box 2 class 5 (0.750) rotated rectangle (48, 24)-(112, 72) turned 30 deg" in result.stdout
+    assert "without chunk mode: HasChunkData False" in lines[-1]
+
+
 @pytest.mark.parametrize("name", ["enumerate.py", "acquire.py"])
 def test_without_cameras_the_examples_say_how_to_get_some(name):
     result = run_example(name, cameras="0")

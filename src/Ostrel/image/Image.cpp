@@ -1,5 +1,6 @@
 #include "Image.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -112,6 +113,9 @@ namespace Ostrel
     {
         mutable std::mutex mutex;
         StatePtr state;
+        // Every chunk data GetChunkData handed out: the references stay valid while the image
+        // object lives, whatever states it publishes meanwhile.
+        std::vector<std::shared_ptr<const ChunkData> > handedOut;
 
         StatePtr Get() const
         {
@@ -588,6 +592,24 @@ namespace Ostrel
     {
         // No transport layer of the SDK delivers a payload checksum yet.
         return false;
+    }
+
+    const ChunkData& Image::GetChunkData() const
+    {
+        StatePtr state = m_pImpl->Get();
+        if (!state->chunkData)
+        {
+            if (!state->chunkError.empty())
+                OSTREL_THROW(OSTREL_ERR_PARSING_CHUNK_DATA, state->chunkError.c_str());
+            OSTREL_THROW(OSTREL_ERR_NOT_AVAILABLE,
+                         "The image carries no chunk data: set the camera's ChunkModeActive and enable the chunks wanted (ChunkSelector, "
+                         "ChunkEnable) before the acquisition");
+        }
+        std::lock_guard<std::mutex> lock(m_pImpl->mutex);
+        std::vector<std::shared_ptr<const ChunkData> >& handedOut = m_pImpl->handedOut;
+        if (std::find(handedOut.begin(), handedOut.end(), state->chunkData) == handedOut.end())
+            handedOut.push_back(state->chunkData);
+        return *state->chunkData;
     }
 
     bool Image::HasChunkData() const

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "CameraDefs.h"
 #include "Image.h"
@@ -39,6 +40,10 @@ namespace Ostrel
             uint64_t timestamp = 0;
             uint64_t streamIndex = 0;
             uint64_t chunkLayoutId = 0;
+            // The values of the payload's chunks (immutable, shared by the states of one
+            // frame), or why there are none although chunkLayoutId says the payload has some.
+            std::shared_ptr<const ChunkData> chunkData;
+            std::string chunkError;
             size_t validPayloadSize = 0;
             bool incomplete = false;
             ImageStatus status = OSTREL_IMAGE_STATUS_NO_ERROR;

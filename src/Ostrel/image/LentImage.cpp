@@ -90,6 +90,8 @@ namespace Ostrel
             state->incomplete = info.incomplete;
             state->status = info.status;
             state->chunkLayoutId = info.chunkLayoutId;
+            state->chunkData = info.chunkData;
+            state->chunkError = info.chunkError;
             state->data = data;
             state->bufferSize = bufferSize;
             state->lent = true;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "OstrelDefs.h"
 #include "OstrelPlatform.h"
@@ -19,6 +20,7 @@
 namespace Ostrel
 {
     class ImagePtr;
+    class ChunkData;
 
     namespace ImageInternal
     {
@@ -55,7 +57,11 @@ namespace Ostrel
             size_t validPayloadSize = 0; // bytes the device actually filled
             bool incomplete = false;
             ImageStatus status = OSTREL_IMAGE_STATUS_NO_ERROR;
-            uint64_t chunkLayoutId = 0;
+            uint64_t chunkLayoutId = 0; // not 0: the payload ends in a chunk trailer
+            // Filled by the SDK as the frame is handed out: the values of its chunks, or why
+            // they cannot be read.
+            std::shared_ptr<const ChunkData> chunkData;
+            std::string chunkError;
         };
 
         /**

@@ -162,6 +162,7 @@ namespace Ostrel
                 throw;
             }
             m_events->AttachNodeMap(*nodeMap);
+            m_chunkDecoder = ImageInternal::MakeChunkDecoder(*nodeMap);
             device->SetListener(this);
             m_device = std::move(device);
             m_nodeMap = nodeMap;
@@ -193,6 +194,7 @@ namespace Ostrel
             GenApi::INodeMapDyn* nodeMap = m_nodeMap;
             m_nodeMap = nullptr;
             m_events->DetachNodeMap();
+            m_chunkDecoder.reset();
             GenApi::DestroyNodeMap(nodeMap);
             m_device->SetListener(nullptr);
             m_device.reset();
@@ -343,6 +345,8 @@ namespace Ostrel
             try
             {
                 stream.Start(source, std::move(buffers), std::move(owned));
+                if (std::shared_ptr<Transport::BufferPool> pool = stream.Pool())
+                    pool->SetChunkDecoder(m_chunkDecoder);
                 m_streaming = true;
                 m_events->StreamStarted(0, stream.Pool());
                 ExecuteNode("AcquisitionStart", false);

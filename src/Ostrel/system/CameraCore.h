@@ -26,6 +26,7 @@
 #include "core/log/Logger.h"
 #include "events/CameraEvents.h"
 #include "events/EventThread.h"
+#include "image/chunk/ChunkDecoder.h"
 #include "system/UserBufferSet.h"
 #include "transport/Producer.h"
 #include "transport/Stream.h"
@@ -160,6 +161,7 @@ namespace Ostrel
             mutable std::mutex m_lifecycle;
             std::unique_ptr<Transport::IDevice> m_device;
             GenApi::INodeMapDyn* m_nodeMap = nullptr;
+            std::shared_ptr<ImageInternal::IChunkDecoder> m_chunkDecoder; // of m_nodeMap; null without chunk ports
             std::atomic<bool> m_initialized{false};
             std::atomic<bool> m_streaming{false};
             std::atomic<bool> m_removed{false};

@@ -268,7 +268,22 @@ namespace Ostrel
             info.streamIndex = streamIndex;
             if (info.incomplete && info.status == OSTREL_IMAGE_STATUS_NO_ERROR)
                 info.status = OSTREL_IMAGE_STATUS_DATA_INCOMPLETE;
+            if (info.chunkLayoutId != 0)
+            {
+                std::shared_ptr<ImageInternal::IChunkDecoder> decoder;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    decoder = m_chunkDecoder;
+                }
+                ImageInternal::DecodeFrameChunks(decoder.get(), frame.buffer->data, std::min(frame.buffer->size, info.validPayloadSize), info);
+            }
             return ImageInternal::CreateLentImage(shared_from_this(), frame.buffer, frame.buffer->data, frame.buffer->size, info);
+        }
+
+        void BufferPool::SetChunkDecoder(std::shared_ptr<ImageInternal::IChunkDecoder> decoder)
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_chunkDecoder = std::move(decoder);
         }
 
         void BufferPool::PutBack(const TakenFrame& frame)

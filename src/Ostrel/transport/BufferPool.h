@@ -31,6 +31,7 @@
 #include "OstrelDefs.h"
 #include "TransportLayerDefs.h"
 #include "image/LentImage.h"
+#include "image/chunk/ChunkDecoder.h"
 #include "transport/Producer.h"
 #include "transport/StreamCounters.h"
 
@@ -130,6 +131,9 @@ namespace Ostrel
              */
             ImagePtr LendFrame(const TakenFrame& frame, uint64_t streamIndex);
 
+            /** Who reads the chunk data of the frames that carry some (null: nobody can). */
+            void SetChunkDecoder(std::shared_ptr<ImageInternal::IChunkDecoder> decoder);
+
             /**
              * Puts a frame taken with WaitForFrame back where it was, not handed out after all
              * (its taker found nobody to give it to).
@@ -168,6 +172,7 @@ namespace Ostrel
             std::shared_ptr<std::atomic<unsigned int> > m_lentCount;
 
             mutable std::mutex m_mutex;
+            std::shared_ptr<ImageInternal::IChunkDecoder> m_chunkDecoder; // guarded by m_mutex
             std::condition_variable m_producerWake;
             std::condition_variable m_consumerWake;
             std::deque<size_t> m_input;

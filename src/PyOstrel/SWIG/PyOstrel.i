@@ -58,6 +58,7 @@ OSTREL_MEMBERS_OUTLIVE_DELETE(Ostrel::CameraPtr, CameraPtr)
 // handlers. None (or a deleted proxy) as the object of one of their methods would run the
 // operation on a null object: it is refused with that object's argument error.
 OSTREL_SELF_ARGUMENT(true)
+%include "ChunkData.i"
 %include "ImageStatistics.i"
 %include "Image.i"
 %include "ImageList.i"

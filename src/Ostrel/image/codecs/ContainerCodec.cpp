@@ -13,6 +13,7 @@
 #include "PixelFormatTable.h"
 #include "image/ImageLayout.h"
 #include "image/ImageState.h"
+#include "image/chunk/ChunkValuesFile.h"
 #include "image/codecs/Codecs.h"
 #include "image/codecs/ContainerFormat.h"
 #include "image/codecs/Raster.h"
@@ -107,9 +108,10 @@ namespace Ostrel
                 return state;
             }
 
-            void WriteOne(const ImageState& state, AtomicFile& file)
+            /** Writes an image; with chunk values (and their header fields) in a version 2 file. */
+            void WriteOne(const ImageState& state, AtomicFile& file, bool withChunkValues)
             {
-                uint8_t header[Container::kImageHeaderSize] = {};
+                uint8_t header[Container::kImageHeaderSizeWithChunkValues] = {};
                 const char* name = PixelFormatTable::Lookup(state.pixelFormat).name;
                 std::strncpy(reinterpret_cast<char*>(header), name, Container::kPixelFormatNameSize - 1);
                 Writer w(header + Container::kPixelFormatNameSize);
@@ -134,18 +136,36 @@ namespace Ostrel
                 w.U32(state.incomplete ? Container::kFlagIncomplete : 0);
                 w.U64(state.validPayloadSize);
                 w.U64(state.imageSize);
-                file.Write(header, sizeof(header));
+                std::vector<uint8_t> chunkValues;
+                if (withChunkValues && state.chunkData)
+                    chunkValues = ImageInternal::EncodeChunkValues(*state.chunkData);
+                if (withChunkValues)
+                {
+                    w.U64(chunkValues.size());
+                    w.U32(Crc32(chunkValues.data(), chunkValues.size()));
+                }
+                file.Write(header, withChunkValues ? Container::kImageHeaderSizeWithChunkValues : Container::kImageHeaderSize);
                 file.Write(state.data, state.bufferSize);
+                if (!chunkValues.empty())
+                    file.Write(chunkValues.data(), chunkValues.size());
             }
 
-            void WriteFileHeader(uint32_t count, AtomicFile& file)
+            bool AnyChunkValues(const std::vector<StatePtr>& states)
+            {
+                for (const StatePtr& state : states)
+                    if (state->chunkData)
+                        return true;
+                return false;
+            }
+
+            void WriteFileHeader(uint32_t count, bool withChunkValues, AtomicFile& file)
             {
                 uint8_t header[Container::kFileHeaderSize] = {};
                 std::memcpy(header, Container::kMagic, sizeof(Container::kMagic));
                 Writer w(header + 8);
-                w.U16(Container::kVersion);
+                w.U16(withChunkValues ? Container::kVersionWithChunkValues : Container::kVersion);
                 w.U16(Container::kFileHeaderSize);
-                w.U16(Container::kImageHeaderSize);
+                w.U16(withChunkValues ? Container::kImageHeaderSizeWithChunkValues : Container::kImageHeaderSize);
                 w.U16(0);
                 w.U32(count);
                 file.Write(header, sizeof(header));
@@ -170,7 +190,7 @@ namespace Ostrel
             }
 
             /** Reads the image whose header starts at position; moves position past its data. */
-            ImagePtr ReadOne(const FileBytes& file, size_t& position, size_t headerSize, uint32_t index)
+            ImagePtr ReadOne(const FileBytes& file, size_t& position, size_t headerSize, bool withChunkValues, uint32_t index)
             {
                 const std::vector<uint8_t>& bytes = file.bytes;
                 const std::string which = "image " + std::to_string(index);
@@ -196,6 +216,8 @@ namespace Ostrel
                 const uint32_t flags = r.U32();
                 const uint64_t validPayloadSize = r.U64();
                 const uint64_t imageSize = r.U64();
+                const uint64_t chunkValuesSize = withChunkValues ? r.U64() : 0;
+                const uint32_t chunkValuesCrc = withChunkValues ? r.U32() : 0;
 
                 if (dataSize > bytes.size() - position)
                     ThrowBadFile(
@@ -219,6 +241,14 @@ namespace Ostrel
                 position += dataSize;
                 if (Crc32(data, dataSize) != crc)
                     ThrowBadFile(file, "an SDK image file", "the data of " + which + " do not match their checksum (the file is damaged)");
+                if (chunkValuesSize > bytes.size() - position)
+                    ThrowBadFile(file, "an SDK image file",
+                                 which + " declares " + std::to_string(chunkValuesSize) + " bytes of chunk values, but only " +
+                                     std::to_string(bytes.size() - position) + " follow (the file is truncated)");
+                const uint8_t* chunkValues = bytes.data() + position;
+                position += chunkValuesSize;
+                if (Crc32(chunkValues, chunkValuesSize) != chunkValuesCrc)
+                    ThrowBadFile(file, "an SDK image file", "the chunk values of " + which + " do not match their checksum (the file is damaged)");
 
                 state.imageSize = imageSize;
                 state.tlPixelFormat = tlPixelFormat;
@@ -230,6 +260,20 @@ namespace Ostrel
                 state.id = id;
                 state.streamIndex = streamIndex;
                 state.chunkLayoutId = chunkLayoutId;
+                if (chunkValuesSize != 0)
+                {
+                    try
+                    {
+                        state.chunkData = ImageInternal::DecodeChunkValues(chunkValues, chunkValuesSize);
+                    }
+                    catch (const Exception& error)
+                    {
+                        ThrowBadFile(file, "an SDK image file", "the chunk values of " + which + " are damaged: " + error.GetErrorMessage());
+                    }
+                }
+                else if (chunkLayoutId != 0)
+                    state.chunkError = "The image was loaded from a file that kept the bytes of its chunks but not their values (they "
+                                       "could not be read when it was saved, or an SDK without chunk data wrote it)";
                 state.incomplete = (flags & Container::kFlagIncomplete) != 0;
                 state.validPayloadSize = std::min<uint64_t>(validPayloadSize, dataSize);
                 // Saved images always had data, if only of zero bytes: so has the loaded one.
@@ -256,9 +300,10 @@ namespace Ostrel
             }
             if (states.size() > 0xFFFFFFFFu)
                 OSTREL_THROW(OSTREL_ERR_INVALID_PARAMETER, "The list holds too many images for one file.");
-            WriteFileHeader(static_cast<uint32_t>(states.size()), file);
+            const bool withChunkValues = AnyChunkValues(states);
+            WriteFileHeader(static_cast<uint32_t>(states.size()), withChunkValues, file);
             for (const StatePtr& state : states)
-                WriteOne(*state, file);
+                WriteOne(*state, file, withChunkValues);
         }
 
         void WriteContainer(const IImage& image, AtomicFile& file)
@@ -266,8 +311,9 @@ namespace Ostrel
             const StatePtr state = SnapshotOf(image);
             if (state->data == nullptr)
                 OSTREL_THROW(OSTREL_ERR_NO_DATA, "The image has no pixels to save: it is empty or was released.");
-            WriteFileHeader(1, file);
-            WriteOne(*state, file);
+            const bool withChunkValues = state->chunkData != nullptr;
+            WriteFileHeader(1, withChunkValues, file);
+            WriteOne(*state, file, withChunkValues);
         }
 
         std::vector<ImagePtr> ReadContainer(const FileBytes& file)
@@ -283,10 +329,12 @@ namespace Ostrel
             const uint16_t imageHeaderSize = r.U16();
             r.U16();
             const uint32_t count = r.U32();
-            if (version != Container::kVersion)
+            if (version != Container::kVersion && version != Container::kVersionWithChunkValues)
                 ThrowUnsupportedFile(
-                    file, "an SDK image file", "an SDK image file of version " + std::to_string(version) + " (this SDK reads version 1)");
-            if (fileHeaderSize < Container::kFileHeaderSize || imageHeaderSize < Container::kImageHeaderSize ||
+                    file, "an SDK image file", "an SDK image file of version " + std::to_string(version) + " (this SDK reads versions 1 and 2)");
+            const bool withChunkValues = version == Container::kVersionWithChunkValues;
+            const size_t leastImageHeaderSize = withChunkValues ? Container::kImageHeaderSizeWithChunkValues : Container::kImageHeaderSize;
+            if (fileHeaderSize < Container::kFileHeaderSize || imageHeaderSize < leastImageHeaderSize ||
                 fileHeaderSize > bytes.size())
                 ThrowBadFile(file, "an SDK image file", "its header sizes are too small or past its end");
             // Each image takes at least its header: a count the file cannot hold is refused first.
@@ -296,7 +344,7 @@ namespace Ostrel
             images.reserve(count);
             size_t position = fileHeaderSize;
             for (uint32_t i = 0; i < count; ++i)
-                images.push_back(ReadOne(file, position, imageHeaderSize, i));
+                images.push_back(ReadOne(file, position, imageHeaderSize, withChunkValues, i));
             return images;
         }
     } // namespace ImageFiles

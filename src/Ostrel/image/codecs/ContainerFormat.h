@@ -6,9 +6,11 @@
 //
 // File header, 32 bytes:
 //     0  magic            8 bytes  89 'O' 'S' 'I' 0D 0A 1A 0A (a text-mode copy breaks it visibly)
-//     8  version          u16      1; a reader refuses a version it does not know
+//     8  version          u16      1, or 2 when an image keeps its chunk values; a reader
+//                                  refuses a version it does not know
 //    10  file header size u16      32
-//    12  image header size u16     176; a later version may append fields, which older readers skip
+//    12  image header size u16     176 (version 2: 192); a later version may append fields,
+//                                  which older readers skip
 //    14  reserved         u16      0
 //    16  image count      u32
 //    20  reserved         12 bytes 0
@@ -26,8 +28,11 @@
 //   156  flags            u32      bit 0: the image is incomplete
 //   160  valid payload size u64
 //   168  image size       u64      bytes of the pixels proper (rows with padding) at the data's start
-//   176  data             the image's buffer: rows with padding, then anything the transport
+//   176  version 2 only:  chunk values size u64, their CRC-32 u32, reserved u32 0
+//   176 or 192  data      the image's buffer: rows with padding, then anything the transport
 //                         layer put behind them (chunk data)
+//   then, version 2 only, the values read from the image's chunks (chunk/ChunkValuesFile.h),
+//                         chunk values size bytes; 0 when the image has none
 
 #include <cstddef>
 #include <cstdint>
@@ -40,8 +45,12 @@ namespace Ostrel
         {
             constexpr uint8_t kMagic[8] = {0x89, 'O', 'S', 'I', 0x0D, 0x0A, 0x1A, 0x0A};
             constexpr uint16_t kVersion = 1;
+            // Written only when an image keeps chunk values, so that other files stay readable
+            // by readers of version 1.
+            constexpr uint16_t kVersionWithChunkValues = 2;
             constexpr size_t kFileHeaderSize = 32;
             constexpr size_t kImageHeaderSize = 176;
+            constexpr size_t kImageHeaderSizeWithChunkValues = 192;
             constexpr size_t kPixelFormatNameSize = 32;
             constexpr uint32_t kFlagIncomplete = 1;
         } // namespace Container

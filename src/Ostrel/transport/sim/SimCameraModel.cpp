@@ -63,6 +63,7 @@ namespace Ostrel
             AddAcquisitionRegisters();
             AddUserSetRegisters();
             AddEventRegisters();
+            AddChunkRegisters();
         }
 
         uint64_t SimCameraModel::DeviceClock() const
@@ -418,6 +419,68 @@ namespace Ostrel
             r.AddInteger(R::TestEventGenerate, 4, [] { return int64_t(0); }, [this](int64_t) { RaiseEvent(kEventTest, 0, Now()); });
         }
 
+        void SimCameraModel::AddChunkRegisters()
+        {
+            RegisterBank& r = m_registers;
+            SimSettings& s = m_settings;
+            r.AddInteger(
+                R::ChunkModeActive, 4,
+                [this, &s] {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    return int64_t(s.chunkModeActive);
+                },
+                [this, &s](int64_t v) {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    RefuseWhileAcquiring("ChunkModeActive");
+                    CheckRange("ChunkModeActive", v, 0, 1);
+                    s.chunkModeActive = uint32_t(v);
+                });
+            r.AddInteger(
+                R::ChunkSelector, 4,
+                [this, &s] {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    return int64_t(s.chunkSelector);
+                },
+                [this, &s](int64_t v) {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    CheckRange("ChunkSelector", v, 0, kSimChunkCount - 1);
+                    s.chunkSelector = uint32_t(v);
+                });
+            for (uint32_t c = 0; c < kSimChunkCount; ++c)
+                r.AddInteger(
+                    R::ChunkEnable + 4 * c, 4,
+                    [this, &s, c] {
+                        std::lock_guard<std::mutex> lock(m_mutex);
+                        return int64_t(((s.chunkEnabled | kSimImageChunkMask) >> c) & 1u);
+                    },
+                    [this, &s, c](int64_t v) {
+                        std::lock_guard<std::mutex> lock(m_mutex);
+                        RefuseWhileAcquiring("ChunkEnable");
+                        CheckRange("ChunkEnable", v, 0, 1);
+                        if (c == kChunkImage && v == 0)
+                            Refuse("ChunkEnable", "the Image chunk holds the image and is always sent in chunk mode");
+                        if (v != 0)
+                            s.chunkEnabled |= 1u << c;
+                        else
+                            s.chunkEnabled &= ~(1u << c);
+                    });
+            r.AddInteger(
+                R::CounterValue, 8,
+                [this] {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    return int64_t(m_counterValue);
+                },
+                [this](int64_t v) {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    CheckRange("CounterValue", v, 0, INT64_MAX);
+                    m_counterValue = uint64_t(v);
+                });
+            r.AddInteger(R::CounterReset, 4, [] { return int64_t(0); }, [this](int64_t) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_counterValue = 0;
+            });
+        }
+
         uint64_t SimCameraModel::Now() const
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -450,7 +513,10 @@ namespace Ostrel
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             const PixelFormatEnums format = FindSimPixelFormat(m_settings.pixelFormat);
-            return format == UNKNOWN_PIXELFORMAT ? 0 : SimFrameBytes(format, m_settings.region.width, m_settings.region.height);
+            if (format == UNKNOWN_PIXELFORMAT)
+                return 0;
+            const uint64_t image = SimFrameBytes(format, m_settings.region.width, m_settings.region.height);
+            return image + (m_settings.chunkModeActive != 0 ? SimChunkTrailerBytes(m_settings.chunkEnabled | kSimImageChunkMask) : 0);
         }
 
         // ---------------------------------------------------------------------------------------
@@ -504,6 +570,7 @@ namespace Ostrel
         {
             ++m_nextFrameId;
             ++m_framesMade;
+            ++m_counterValue;
             const uint32_t mode = m_acquisitionSettings.acquisitionMode;
             if ((mode == 1 && m_framesMade >= 1) || (mode == 2 && m_framesMade >= m_acquisitionSettings.acquisitionFrameCount))
             {
@@ -588,6 +655,24 @@ namespace Ostrel
             info.frameId = m_nextFrameId;
             info.timestamp = DeviceClock();
             CountFrame();
+            setup.chunks = a.chunkModeActive != 0 ? (a.chunkEnabled | kSimImageChunkMask) : 0;
+            if (setup.chunks != 0)
+            {
+                SimChunkValues& v = setup.chunkValues;
+                v.timestamp = info.timestamp;
+                v.frameId = info.frameId;
+                v.exposureTimeUs = setup.lighting.exposureTimeUs;
+                v.gainDb = setup.lighting.gainDb;
+                v.blackLevelPercent = setup.lighting.blackLevelPercent;
+                v.width = a.region.width;
+                v.height = a.region.height;
+                v.offsetX = a.region.offsetX;
+                v.offsetY = a.region.offsetY;
+                v.pixelFormat = SimPixelFormatCode(setup.format);
+                v.counterValue = m_counterValue;
+                // The layout changes with the set of chunks, and only then.
+                info.chunkLayoutId = setup.chunks;
+            }
             return true;
         }
     } // namespace Transport

@@ -142,6 +142,7 @@ namespace Ostrel
             void AddAcquisitionRegisters();
             void AddUserSetRegisters();
             void AddEventRegisters();
+            void AddChunkRegisters();
             uint64_t DeviceClock() const; // with m_mutex held
             void RefuseWhileAcquiring(const char* feature) const;
             void SetBinning(bool horizontal, int64_t value);
@@ -159,6 +160,7 @@ namespace Ostrel
             SimSettings m_settings;
             uint32_t m_userSetSelector = 0;
             uint32_t m_tlParamsLocked = 0;
+            uint64_t m_counterValue = 0; // Counter0: the frames started since it was reset
             Clock::time_point m_openedAt;
             Clock::time_point m_clockOrigin;
             uint64_t m_latchedTimestamp = 0;

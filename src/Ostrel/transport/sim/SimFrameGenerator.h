@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "transport/sim/SimChunks.h"
 #include "transport/sim/SimPixelFormats.h"
 #include "transport/sim/SimSettings.h"
 
@@ -53,6 +54,8 @@ namespace Ostrel
             uint32_t sensorHeight = 0;
             bool increment = false;
             SimSceneLighting lighting;
+            uint32_t chunks = 0; // the chunks appended to the frame (SimChunks.h), 0 without chunk mode
+            SimChunkValues chunkValues;
         };
 
         class SimFrameGenerator

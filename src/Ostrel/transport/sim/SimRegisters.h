@@ -79,6 +79,12 @@ namespace Ostrel
             constexpr uint64_t EventSelector = 0x0700;
             constexpr uint64_t TestEventGenerate = 0x0704;
             constexpr uint64_t EventNotification = 0x0710; // + 4 * event
+
+            constexpr uint64_t ChunkModeActive = 0x0800;
+            constexpr uint64_t ChunkSelector = 0x0804;
+            constexpr uint64_t ChunkEnable = 0x0810; // + 4 * chunk
+            constexpr uint64_t CounterValue = 0x0880; // 8 bytes
+            constexpr uint64_t CounterReset = 0x0888;
         } // namespace SimRegister
     } // namespace Transport
 } // namespace Ostrel

@@ -55,6 +55,9 @@ namespace Ostrel
             double gain = 0.0;
             uint32_t blackLevel = 0; // hundredths of a percent
             double gamma = 1.0;
+            uint32_t chunkModeActive = 0;
+            uint32_t chunkSelector = 0;
+            uint32_t chunkEnabled = 1; // one bit per chunk (SimChunks.h); the image's always set
 
             /** The factory settings of a sensor: the full sensor, Mono8, no trigger. */
             static SimSettings Factory(uint32_t sensorWidth, uint32_t sensorHeight)

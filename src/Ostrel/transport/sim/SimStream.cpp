@@ -79,7 +79,14 @@ namespace Ostrel
                 }
                 generator.Prepare(setup);
                 info.validPayloadSize = generator.Fill(buffer->data, buffer->size, info.frameId);
-                info.incomplete = info.validPayloadSize < generator.FrameBytes();
+                size_t frameBytes = generator.FrameBytes();
+                if (setup.chunks != 0)
+                {
+                    if (info.validPayloadSize == frameBytes)
+                        info.validPayloadSize = WriteSimChunks(buffer->data, buffer->size, frameBytes, setup.chunks, setup.chunkValues);
+                    frameBytes += SimChunkTrailerBytes(setup.chunks);
+                }
+                info.incomplete = info.validPayloadSize < frameBytes;
                 const uint64_t exposed = events ? std::max(m_model.Now(), info.timestamp + 1) : 0;
                 if (events)
                     m_model.RaiseEvent(kEventExposureEnd, info.frameId, exposed);
