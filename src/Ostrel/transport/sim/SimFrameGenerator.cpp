@@ -235,32 +235,40 @@ namespace Ostrel
             const size_t diagonal = size_t((ox + y + oy + frameId) & 255); // x + OffsetX + y + OffsetY + n, at x = 0
             const uint8_t row = uint8_t(y + oy + frameId);
             const unsigned samples = layout.groupSamples, pixels = layout.groupPixels;
-            for (size_t x0 = 0; x0 + pixels <= width; x0 += pixels, out += samples)
+            const size_t groups = width / pixels;
+            // One strided pass per component of the group: each is a run of counting values
+            // (stepping by the pixels of a group) or a constant, so the passes stay branch-free.
+            unsigned luma = 0;
+            for (unsigned k = 0; k < samples; ++k)
             {
-                unsigned luma = 0;
-                for (unsigned k = 0; k < samples; ++k)
+                const uint8_t* from = nullptr;
+                uint8_t constant = 255;
+                switch (layout.components[k])
                 {
-                    switch (layout.components[k])
-                    {
-                    case Component::R:
-                    case Component::Cb:
-                        out[k] = count[column + x0];
-                        break;
-                    case Component::G:
-                    case Component::Cr:
-                        out[k] = row;
-                        break;
-                    case Component::B:
-                        out[k] = count[diagonal + x0];
-                        break;
-                    case Component::Y:
-                        out[k] = count[diagonal + x0 + luma++];
-                        break;
-                    default:
-                        out[k] = 255;
-                        break;
-                    }
+                case Component::R:
+                case Component::Cb:
+                    from = count + column;
+                    break;
+                case Component::G:
+                case Component::Cr:
+                    constant = row;
+                    break;
+                case Component::B:
+                    from = count + diagonal;
+                    break;
+                case Component::Y:
+                    from = count + diagonal + luma++;
+                    break;
+                default:
+                    break;
                 }
+                uint8_t* to = out + k;
+                if (from == nullptr)
+                    for (size_t g = 0; g < groups; ++g)
+                        to[g * samples] = constant;
+                else
+                    for (size_t g = 0; g < groups; ++g)
+                        to[g * samples] = from[g * pixels];
             }
         }
 
