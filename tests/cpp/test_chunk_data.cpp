@@ -79,6 +79,12 @@ namespace
         const char* says;
     };
 
+    // Named in failure messages by their name, not their bytes.
+    void PrintTo(const DamagedCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
+
     std::vector<DamagedCase> DamagedCases()
     {
         std::vector<uint8_t> valid = Payload({{1, std::vector<uint8_t>(16, 7)}, {2, {1, 2, 3, 4}}});
@@ -305,6 +311,11 @@ namespace
         std::vector<uint8_t> bytes;
         int16_t boxes; // -1: refused
     };
+
+    void PrintTo(const ResultCase& c, std::ostream* os)
+    {
+        *os << c.name;
+    }
 
     std::vector<ResultCase> ResultCases()
     {
