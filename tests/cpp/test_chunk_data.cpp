@@ -18,6 +18,7 @@
 #include "OstrelGenApi/GenApi.h"
 #include "genapi/ports/ChunkPorts.h"
 #include "genapi/ports/ChunkTrailer.h"
+#include "image/chunk/ChunkValuesFile.h"
 #include "test_support.h"
 
 using namespace Ostrel;
@@ -299,6 +300,39 @@ namespace
         {
             const Exception e = ExpectOstrelException(get);
             EXPECT_EQ(e.GetError(), OSTREL_ERR_PARSING_CHUNK_DATA);
+        }
+    }
+
+    // The values as the SDK's image file keeps them: the same values come back, and bytes cut
+    // or changed anywhere are read or refused, never read past.
+    TEST_F(ChunkPortsTest, SavedValuesComeBackAndDamagedOnesAreRefused)
+    {
+        std::vector<uint8_t> boxBytes = OneCircle();
+        boxBytes.resize(24);
+        const ChunkData data = Decode(Payload({{0x10, LittleEndian(42, 8)}, {0x11, GainBytes(2.5)}, {0x12, boxBytes}}));
+        const std::vector<uint8_t> saved = ImageInternal::EncodeChunkValues(data);
+        const std::shared_ptr<const ChunkData> loaded = ImageInternal::DecodeChunkValues(saved.data(), saved.size());
+        EXPECT_EQ(loaded->GetTimestamp(), 42);
+        EXPECT_DOUBLE_EQ(loaded->GetGain(), 2.5);
+        EXPECT_EQ(loaded->GetInferenceBoundingBoxResult().GetBoxAt(0).circle.radius, 7);
+        EXPECT_EQ(ExpectOstrelException([&] { loaded->GetExposureTime(); }).GetError(), OSTREL_ERR_NOT_AVAILABLE);
+
+        std::mt19937 random(11);
+        for (size_t round = 0; round < 4000; ++round)
+        {
+            std::vector<uint8_t> bytes(saved.begin(), saved.begin() + (round < saved.size() ? round : saved.size()));
+            if (round >= saved.size())
+                bytes[random() % bytes.size()] = uint8_t(random());
+            std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size() + 1]);
+            std::memcpy(exact.get(), bytes.data(), bytes.size());
+            try
+            {
+                ImageInternal::DecodeChunkValues(exact.get(), bytes.size());
+            }
+            catch (const Exception& e)
+            {
+                ASSERT_EQ(e.GetError(), OSTREL_ERR_PARSING_CHUNK_DATA) << e.what();
+            }
         }
     }
 
