@@ -22,16 +22,26 @@ def enable(ps, camera, names, mode=True):
         ps.CBooleanPtr(node(ps, camera, "ChunkEnable")).SetValue(True)
 
 
+def disable_all(ps, camera):
+    """Chunk mode off, every chunk but the image off and the selector back on Image: the chunk
+    settings belong to the camera's settings, which outlive DeInit."""
+    if camera.IsStreaming():
+        camera.EndAcquisition()
+    ps.CBooleanPtr(node(ps, camera, "ChunkModeActive")).SetValue(False)
+    selector = ps.CEnumerationPtr(node(ps, camera, "ChunkSelector"))
+    for name in CHUNKS:
+        selector.SetIntValue(selector.GetEntryByName(name).GetValue())
+        ps.CBooleanPtr(node(ps, camera, "ChunkEnable")).SetValue(False)
+    selector.SetIntValue(selector.GetEntryByName("Image").GetValue())
+
+
 @pytest.fixture
 def chunk_cam(ps, cam):
-    """The first simulated camera with chunk mode on and every chunk enabled; chunk mode off
-    again afterwards (it belongs to the camera's settings, which outlive DeInit)."""
+    """The first simulated camera with chunk mode on and every chunk enabled."""
     enable(ps, cam, CHUNKS)
     yield cam
     if cam.IsInitialized():
-        if cam.IsStreaming():
-            cam.EndAcquisition()
-        ps.CBooleanPtr(node(ps, cam, "ChunkModeActive")).SetValue(False)
+        disable_all(ps, cam)
 
 
 def grab(camera, count):
@@ -127,10 +137,7 @@ def test_a_chunk_that_was_not_enabled_is_refused_by_name(ps, cam):
             chunks.GetGain()
         image.Release()
     finally:
-        ps.CBooleanPtr(node(ps, cam, "ChunkModeActive")).SetValue(False)
-        selector = ps.CEnumerationPtr(node(ps, cam, "ChunkSelector"))
-        selector.SetIntValue(selector.GetEntryByName("Timestamp").GetValue())
-        ps.CBooleanPtr(node(ps, cam, "ChunkEnable")).SetValue(False)
+        disable_all(ps, cam)
 
 
 @pytest.mark.parametrize("feature", ["ChunkModeActive", "ChunkEnable"])

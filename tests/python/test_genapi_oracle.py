@@ -14,11 +14,14 @@ it was evaluating instead of ending the test run.
 Where the reference is known to be wrong and our engine is deliberately sound instead, the node
 is listed in REFERENCE_DEFECTS with the reason; nothing else is excused.
 """
+import atexit
 import json
 import math
 import pathlib
+import shutil
 import subprocess
 import sys
+import tempfile
 from xml.etree import ElementTree
 
 import pytest
@@ -121,10 +124,32 @@ PROPERTIES = ("interface", "access", "visibility", "value", "min", "max", "inc",
 
 # The descriptions built into the SDK: the simulated camera's and the transport-layer modules'.
 SHIPPED_DESCRIPTIONS = SOURCE_ROOT / "src" / "Ostrel" / "transport"
+SIM_DESCRIPTION = SHIPPED_DESCRIPTIONS / "sim" / "SimCamera.xml"
+
+
+def _built_sim_description():
+    """The simulated camera's description as the build writes it: its source leaves the
+    PixelFormat entries to be filled in from the pixel-format table."""
+    root = tempfile.mkdtemp(prefix="ostrel-sim-description-")
+    atexit.register(shutil.rmtree, root, True)
+    folder = pathlib.Path(root) / "sim"
+    folder.mkdir()
+    sys.path.insert(0, str(SOURCE_ROOT / "features"))
+    try:
+        import sim_description
+    finally:
+        sys.path.pop(0)
+    status = sim_description.main([
+        "--formats", str(SIM_DESCRIPTION.parent / "SimPixelFormats.txt"), "--xml", str(SIM_DESCRIPTION),
+        "--out-xml", str(folder / "SimCamera.xml"), "--out-header", str(folder / "SimPixelFormatList.h"),
+    ])
+    assert status == 0
+    return folder / "SimCamera.xml"
 
 
 def description_files():
-    files = sorted(GENICAM_TEST_DATA.rglob("*.xml")) + sorted(SHIPPED_DESCRIPTIONS.rglob("*.xml"))
+    shipped = [_built_sim_description() if path == SIM_DESCRIPTION else path for path in sorted(SHIPPED_DESCRIPTIONS.rglob("*.xml"))]
+    files = sorted(GENICAM_TEST_DATA.rglob("*.xml")) + shipped
     shared = find_shared_xml_dir()
     if shared is None:
         files.append(pytest.param(None, id="real-devices", marks=pytest.mark.skip(reason=NO_SHARED_XML)))
