@@ -153,7 +153,8 @@ namespace
             }
             // A copy of exactly its size, so that a read past it is a sanitizer error.
             std::unique_ptr<uint8_t[]> exact(new uint8_t[payload.size() + 1]);
-            std::memcpy(exact.get(), payload.data(), payload.size());
+            if (!payload.empty())
+                std::memcpy(exact.get(), payload.data(), payload.size());
             try
             {
                 ExpectTiles(ParseChunkTrailer(exact.get(), payload.size()), payload.size());
@@ -324,7 +325,8 @@ namespace
             if (round >= saved.size())
                 bytes[random() % bytes.size()] = uint8_t(random());
             std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size() + 1]);
-            std::memcpy(exact.get(), bytes.data(), bytes.size());
+            if (!bytes.empty())
+                std::memcpy(exact.get(), bytes.data(), bytes.size());
             try
             {
                 ImageInternal::DecodeChunkValues(exact.get(), bytes.size());
@@ -416,7 +418,8 @@ namespace
             for (int flips = random() % 4; flips > 0 && !bytes.empty(); --flips)
                 bytes[random() % bytes.size()] = uint8_t(random());
             std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size() + 1]);
-            std::memcpy(exact.get(), bytes.data(), bytes.size());
+            if (!bytes.empty())
+                std::memcpy(exact.get(), bytes.data(), bytes.size());
             try
             {
                 const InferenceBoundingBoxResult result(exact.get(), int64_t(bytes.size()));
