@@ -11,9 +11,14 @@ EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples"
 
 def run_example(name, *args, cameras="2"):
     env = dict(os.environ, OSTREL_SIM_CAMERAS=cameras)
-    return subprocess.run(
-        [sys.executable, str(EXAMPLES / name), *args], capture_output=True, text=True, env=env, timeout=120
-    )
+    try:
+        return subprocess.run(
+            [sys.executable, str(EXAMPLES / name), *args], capture_output=True, text=True, env=env, timeout=120
+        )
+    except subprocess.TimeoutExpired as stalled:
+        # Where it stopped is what tells a stall from slowness.
+        output = stalled.stdout.decode(errors="replace") if isinstance(stalled.stdout, bytes) else stalled.stdout
+        pytest.fail(f"{name} did not finish within 120 s; the last it printed:\n{(output or '')[-1500:]}")
 
 
 @pytest.mark.parametrize(
