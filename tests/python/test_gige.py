@@ -240,6 +240,73 @@ def test_a_second_program_opening_the_camera_gets_a_clear_access_error(ps, gige)
     assert gige.Width.GetValue() == 512, "the first program keeps the camera"
 
 
+# A program that opens the camera and reports, one line each, what it could do with it.
+OPEN_AND_REPORT = """
+import PyOstrel as ps
+system = ps.System.GetInstance()
+cameras = system.GetCameras()
+camera = cameras.GetBySerial({serial!r})
+cameras.Clear()
+if {read_only!r}:
+    camera.TLDevice.GevCCP.SetValue(ps.GevCCP_EnumEntry_GevCCP_OpenAccess)
+def attempt(what, action):
+    try:
+        print(what, "ok", action())
+    except ps.OstrelException as e:
+        print(what, e.errorcode, e.message)
+attempt("init", camera.Init)
+if camera.IsInitialized():
+    attempt("status", lambda: camera.TLDevice.DeviceAccessStatus.GetCurrentEntry().GetSymbolic())
+    attempt("read", camera.Width.GetValue)
+    attempt("write", lambda: camera.Width.SetValue(256))
+    attempt("acquire", camera.BeginAcquisition)
+    camera.DeInit()
+"""
+
+
+def open_and_report(ps, serial, read_only):
+    result = run_python(OPEN_AND_REPORT.format(serial=serial, read_only=read_only), env=dict(os.environ, OSTREL_SIM_CAMERAS="0"))
+    assert result.returncode == 0, result.stderr
+    return {what: rest for what, _, rest in (line.partition(" ") for line in result.stdout.splitlines())}
+
+
+def test_a_program_opens_the_camera_read_only_beside_the_one_in_control(ps, gige):
+    report = open_and_report(ps, gige.GetUniqueID(), read_only=True)
+    assert report["init"].startswith("ok"), report
+    assert report["status"] == "ok OpenReadOnly"
+    assert report["read"] == "ok 512"
+    # Its port is read-only, so the description's features are too; acquiring says why.
+    assert report["write"] == "-2006 node 'Width': is not writable (access mode RO)", report
+    code, _, message = report["acquire"].partition(" ")
+    assert int(code) == ps.OSTREL_ERR_ACCESS_DENIED and "is open read-only (GevCCP OpenAccess)" in message, report
+    # The program in control kept it, with its settings, and still streams.
+    assert gige.Width.GetValue() == 512
+    gige.BeginAcquisition()
+    gige.GetNextImage(5000).Release()
+
+
+def test_read_only_takes_no_control_and_is_chosen_before_init(ps, start_fake_camera):
+    fake, camera = start_fake_camera()
+    camera.TLDevice.GevCCP.SetValue(ps.GevCCP_EnumEntry_GevCCP_OpenAccess)
+    camera.Init()
+    try:
+        assert camera.TLDevice.DeviceAccessStatus.GetValue() == ps.DeviceAccessStatus_OpenReadOnly
+        assert camera.Width.GetValue() == 512 and not ps.IsWritable(camera.Width)
+        with pytest.raises(ps.OstrelException) as busy:
+            camera.TLDevice.GevCCP.SetValue(ps.GevCCP_EnumEntry_GevCCP_ControlAccess)
+        assert busy.value.errorcode == ps.OSTREL_ERR_BUSY and "until DeInit()" in busy.value.message
+        # Nobody controls the camera: another program takes it.
+        report = open_and_report(ps, camera.GetUniqueID(), read_only=False)
+        assert report["status"] == "ok OpenReadWrite" and report["write"] == "ok None", report
+    finally:
+        camera.DeInit()
+    camera.TLDevice.GevCCP.SetValue(ps.GevCCP_EnumEntry_GevCCP_ControlAccess)
+    camera.Init()
+    assert camera.TLDevice.DeviceAccessStatus.GetValue() == ps.DeviceAccessStatus_OpenReadWrite
+    camera.Width.SetValue(256)
+    camera.DeInit()
+
+
 def our_value(ps, node):
     kind = node.GetPrincipalInterfaceType()
     readers = {ps.intfIInteger: ps.CIntegerPtr, ps.intfIFloat: ps.CFloatPtr, ps.intfIBoolean: ps.CBooleanPtr,
