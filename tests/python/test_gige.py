@@ -5,6 +5,7 @@ loss of the camera, a second program, ForceIP, action commands and the examples.
 import json
 import os
 import pathlib
+import shutil
 import socket
 import struct
 import subprocess
@@ -305,6 +306,62 @@ def test_read_only_takes_no_control_and_is_chosen_before_init(ps, start_fake_cam
     assert camera.TLDevice.DeviceAccessStatus.GetValue() == ps.DeviceAccessStatus_OpenReadWrite
     camera.Width.SetValue(256)
     camera.DeInit()
+
+
+# Adds a network interface, then removes it, with the system's interface handler watching. Run
+# only in the tests' own network namespace: the interface exists nowhere else, and nothing is
+# sent on it (its counters say so).
+INTERFACE_COMES_AND_GOES = """
+import json, subprocess, threading
+import PyOstrel as ps
+system = ps.System.GetInstance()
+seen = []
+changed = threading.Condition()
+
+class Watcher(ps.SystemEventHandler):
+    def OnInterfaceArrival(self, iface):
+        with changed:
+            seen.append(["arrival", iface.TLInterface.InterfaceID.GetValue(), iface.TLInterface.GevInterfaceSubnetIPAddress.GetValue()])
+            changed.notify_all()
+
+    def OnInterfaceRemoval(self, iface):
+        with changed:
+            seen.append(["removal", iface.TLInterface.InterfaceID.GetValue()])
+            changed.notify_all()
+
+def ip(*args):
+    subprocess.run(["ip", *args], check=True)
+
+watcher = Watcher()
+system.RegisterEventHandler(watcher)
+ip("link", "add", "ostrel9", "type", "bridge")
+ip("addr", "add", "10.254.0.1/24", "dev", "ostrel9")
+ip("link", "set", "ostrel9", "up")
+system.UpdateInterfaceList()
+with changed:
+    changed.wait_for(lambda: len(seen) == 1, 10)
+listed = [i.TLInterface.InterfaceID.GetValue() for i in system.GetInterfaces()]
+counters = json.loads(subprocess.run(["ip", "-j", "-s", "link", "show", "dev", "ostrel9"], check=True, capture_output=True).stdout)
+sent = counters[0]["stats64"]["tx"]["packets"] + counters[0]["stats64"]["tx"]["dropped"]
+ip("link", "del", "ostrel9")
+system.UpdateInterfaceList()
+with changed:
+    changed.wait_for(lambda: len(seen) == 2, 10)
+system.UnregisterEventHandler(watcher)
+print(json.dumps({"seen": seen, "listed": listed, "sent": sent, "after": [i.TLInterface.InterfaceID.GetValue() for i in system.GetInterfaces()]}))
+"""
+
+
+@pytest.mark.skipif(not PRIVATE_NETWORK or shutil.which("ip") is None,
+                    reason="adding a network interface needs the tests' own network namespace (root) and iproute2")
+def test_a_network_interface_that_comes_and_goes_reaches_the_system_handlers(ps):
+    env = dict(os.environ, OSTREL_SIM_CAMERAS="0", OSTREL_GEV_INTERFACES="lo,ostrel9")
+    result = run_python(INTERFACE_COMES_AND_GOES, env=env)
+    assert result.returncode == 0, result.stderr
+    report = json.loads(result.stdout)
+    assert report["seen"] == [["arrival", "GEV-ostrel9", 0x0AFE0001], ["removal", "GEV-ostrel9"]]
+    assert "GEV-ostrel9" in report["listed"] and "GEV-ostrel9" not in report["after"]
+    assert report["sent"] == 0
 
 
 def our_value(ps, node):
