@@ -1,6 +1,7 @@
 """The examples a user copies from run on simulated cameras and say what they did."""
 import os
 import pathlib
+import signal
 import subprocess
 import sys
 
@@ -10,10 +11,18 @@ EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples"
 
 
 def run_example(name, *args, cameras="2"):
-    env = dict(os.environ, OSTREL_SIM_CAMERAS=cameras)
-    return subprocess.run(
-        [sys.executable, str(EXAMPLES / name), *args], capture_output=True, text=True, env=env, timeout=120
-    )
+    # Python's fault handler prints every thread's stack on SIGABRT: what a stalled example
+    # was waiting for.
+    env = dict(os.environ, OSTREL_SIM_CAMERAS=cameras, PYTHONFAULTHANDLER="1")
+    command = [sys.executable, str(EXAMPLES / name), *args]
+    with subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env) as process:
+        try:
+            stdout, stderr = process.communicate(timeout=120)
+        except subprocess.TimeoutExpired:
+            process.send_signal(signal.SIGABRT)
+            stdout, stderr = process.communicate()
+            pytest.fail(f"{name} did not finish within 120 s; the last it printed:\n{stdout[-1500:]}\nits threads:\n{stderr[-6000:]}")
+    return subprocess.CompletedProcess(command, process.returncode, stdout, stderr)
 
 
 @pytest.mark.parametrize(

@@ -94,11 +94,19 @@ def test_a_record_keeps_its_fields_after_the_callback(ps, system, cam, log):
     assert thread == threading.current_thread().name
 
 
-@pytest.mark.parametrize("args", [(), (0,)], ids=["no argument", "0"])
+@pytest.mark.parametrize("args", [(), (0,), (None,)], ids=["no argument", "0", "None"])
 def test_an_empty_record_handle(ps, args):
     empty = ps.LoggingEventDataPtr(*args)
     assert not empty.IsValid() and not empty
     assert empty == 0 and empty == ps.LoggingEventDataPtr()
+    assert empty == None and not (empty != None)  # noqa: E711 - the comparison is what is tested
+
+
+def test_a_record_handle_is_not_equal_to_none(ps, system, cam, log):
+    system.SetLoggingEventPriorityLevel(ps.OSTREL_LOG_LEVEL_INFO)
+    cam.DeInit()
+    record = log.records[0][0]
+    assert record != None and not (record == None)  # noqa: E711
 
 
 def test_a_refused_register_write_is_logged(ps, system, cam, log):

@@ -5,6 +5,7 @@ loss of the camera, a second program, ForceIP, action commands and the examples.
 import json
 import os
 import pathlib
+import shutil
 import socket
 import struct
 import subprocess
@@ -238,6 +239,129 @@ def test_a_second_program_opening_the_camera_gets_a_clear_access_error(ps, gige)
     assert int(code) == ps.OSTREL_ERR_ACCESS_DENIED, result.stdout
     assert "controlled by another application" in message
     assert gige.Width.GetValue() == 512, "the first program keeps the camera"
+
+
+# A program that opens the camera and reports, one line each, what it could do with it.
+OPEN_AND_REPORT = """
+import PyOstrel as ps
+system = ps.System.GetInstance()
+cameras = system.GetCameras()
+camera = cameras.GetBySerial({serial!r})
+cameras.Clear()
+if {read_only!r}:
+    camera.TLDevice.GevCCP.SetValue(ps.GevCCP_EnumEntry_GevCCP_OpenAccess)
+def attempt(what, action):
+    try:
+        print(what, "ok", action())
+    except ps.OstrelException as e:
+        print(what, e.errorcode, e.message)
+attempt("init", camera.Init)
+if camera.IsInitialized():
+    attempt("status", lambda: camera.TLDevice.DeviceAccessStatus.GetCurrentEntry().GetSymbolic())
+    attempt("read", camera.Width.GetValue)
+    attempt("write", lambda: camera.Width.SetValue(256))
+    attempt("acquire", camera.BeginAcquisition)
+    camera.DeInit()
+"""
+
+
+def open_and_report(ps, serial, read_only):
+    result = run_python(OPEN_AND_REPORT.format(serial=serial, read_only=read_only), env=dict(os.environ, OSTREL_SIM_CAMERAS="0"))
+    assert result.returncode == 0, result.stderr
+    return {what: rest for what, _, rest in (line.partition(" ") for line in result.stdout.splitlines())}
+
+
+def test_a_program_opens_the_camera_read_only_beside_the_one_in_control(ps, gige):
+    report = open_and_report(ps, gige.GetUniqueID(), read_only=True)
+    assert report["init"].startswith("ok"), report
+    assert report["status"] == "ok OpenReadOnly"
+    assert report["read"] == "ok 512"
+    # Its port is read-only, so the description's features are too; acquiring says why.
+    assert report["write"] == "-2006 node 'Width': is not writable (access mode RO)", report
+    code, _, message = report["acquire"].partition(" ")
+    assert int(code) == ps.OSTREL_ERR_ACCESS_DENIED and "is open read-only (GevCCP OpenAccess)" in message, report
+    # The program in control kept it, with its settings, and still streams.
+    assert gige.Width.GetValue() == 512
+    gige.BeginAcquisition()
+    gige.GetNextImage(5000).Release()
+
+
+def test_read_only_takes_no_control_and_is_chosen_before_init(ps, start_fake_camera):
+    fake, camera = start_fake_camera()
+    camera.TLDevice.GevCCP.SetValue(ps.GevCCP_EnumEntry_GevCCP_OpenAccess)
+    camera.Init()
+    try:
+        assert camera.TLDevice.DeviceAccessStatus.GetValue() == ps.DeviceAccessStatus_OpenReadOnly
+        assert camera.Width.GetValue() == 512 and not ps.IsWritable(camera.Width)
+        with pytest.raises(ps.OstrelException) as busy:
+            camera.TLDevice.GevCCP.SetValue(ps.GevCCP_EnumEntry_GevCCP_ControlAccess)
+        assert busy.value.errorcode == ps.OSTREL_ERR_BUSY and "until DeInit()" in busy.value.message
+        # Nobody controls the camera: another program takes it.
+        report = open_and_report(ps, camera.GetUniqueID(), read_only=False)
+        assert report["status"] == "ok OpenReadWrite" and report["write"] == "ok None", report
+    finally:
+        camera.DeInit()
+    camera.TLDevice.GevCCP.SetValue(ps.GevCCP_EnumEntry_GevCCP_ControlAccess)
+    camera.Init()
+    assert camera.TLDevice.DeviceAccessStatus.GetValue() == ps.DeviceAccessStatus_OpenReadWrite
+    camera.Width.SetValue(256)
+    camera.DeInit()
+
+
+# Adds a network interface, then removes it, with the system's interface handler watching. Run
+# only in the tests' own network namespace: the interface exists nowhere else, and nothing is
+# sent on it (its counters say so).
+INTERFACE_COMES_AND_GOES = """
+import json, subprocess, threading
+import PyOstrel as ps
+system = ps.System.GetInstance()
+seen = []
+changed = threading.Condition()
+
+class Watcher(ps.SystemEventHandler):
+    def OnInterfaceArrival(self, iface):
+        with changed:
+            seen.append(["arrival", iface.TLInterface.InterfaceID.GetValue(), iface.TLInterface.GevInterfaceSubnetIPAddress.GetValue()])
+            changed.notify_all()
+
+    def OnInterfaceRemoval(self, iface):
+        with changed:
+            seen.append(["removal", iface.TLInterface.InterfaceID.GetValue()])
+            changed.notify_all()
+
+def ip(*args):
+    subprocess.run(["ip", *args], check=True)
+
+watcher = Watcher()
+system.RegisterEventHandler(watcher)
+ip("link", "add", "ostrel9", "type", "bridge")
+ip("addr", "add", "10.254.0.1/24", "dev", "ostrel9")
+ip("link", "set", "ostrel9", "up")
+system.UpdateInterfaceList()
+with changed:
+    changed.wait_for(lambda: len(seen) == 1, 10)
+listed = [i.TLInterface.InterfaceID.GetValue() for i in system.GetInterfaces()]
+counters = json.loads(subprocess.run(["ip", "-j", "-s", "link", "show", "dev", "ostrel9"], check=True, capture_output=True).stdout)
+sent = counters[0]["stats64"]["tx"]["packets"] + counters[0]["stats64"]["tx"]["dropped"]
+ip("link", "del", "ostrel9")
+system.UpdateInterfaceList()
+with changed:
+    changed.wait_for(lambda: len(seen) == 2, 10)
+system.UnregisterEventHandler(watcher)
+print(json.dumps({"seen": seen, "listed": listed, "sent": sent, "after": [i.TLInterface.InterfaceID.GetValue() for i in system.GetInterfaces()]}))
+"""
+
+
+@pytest.mark.skipif(not PRIVATE_NETWORK or shutil.which("ip") is None,
+                    reason="adding a network interface needs the tests' own network namespace (root) and iproute2")
+def test_a_network_interface_that_comes_and_goes_reaches_the_system_handlers(ps):
+    env = dict(os.environ, OSTREL_SIM_CAMERAS="0", OSTREL_GEV_INTERFACES="lo,ostrel9")
+    result = run_python(INTERFACE_COMES_AND_GOES, env=env)
+    assert result.returncode == 0, result.stderr
+    report = json.loads(result.stdout)
+    assert report["seen"] == [["arrival", "GEV-ostrel9", 0x0AFE0001], ["removal", "GEV-ostrel9"]]
+    assert "GEV-ostrel9" in report["listed"] and "GEV-ostrel9" not in report["after"]
+    assert report["sent"] == 0
 
 
 def our_value(ps, node):

@@ -58,7 +58,7 @@ namespace Ostrel
             if (m_removed || m_systemReleased)
                 return DeviceAccessStatus_Unknown;
             if (m_initialized)
-                return DeviceAccessStatus_OpenReadWrite;
+                return m_readOnly ? DeviceAccessStatus_OpenReadOnly : DeviceAccessStatus_OpenReadWrite;
             // What keeps this program from opening it, as its transport layer found it (a
             // network camera outside its interface's subnet, for one).
             const DeviceAccessStatusEnum found = const_cast<Transport::IProducer&>(m_producer).CurrentInfo(m_info).accessStatus;
@@ -132,9 +132,10 @@ namespace Ostrel
             if (m_initialized)
                 return;
             std::unique_ptr<Transport::IDevice> device;
+            const bool readOnly = m_deviceModule->ReadOnlyRequested();
             try
             {
-                device = m_producer.Open(m_info.id);
+                device = readOnly ? m_producer.OpenReadOnly(m_info.id) : m_producer.Open(m_info.id);
             }
             catch (const std::exception& error)
             {
@@ -166,6 +167,7 @@ namespace Ostrel
             device->SetListener(this);
             m_device = std::move(device);
             m_nodeMap = nodeMap;
+            m_readOnly = readOnly;
             m_initialized = true;
             camera.BindFeatures(m_nodeMap);
             Core::Log::Write(OSTREL_LOG_LEVEL_INFO, Core::Log::kCamera,
@@ -310,6 +312,11 @@ namespace Ostrel
             CheckInitialized("BeginAcquisition");
             if (m_streaming)
                 OSTREL_THROW(OSTREL_ERR_BUSY, ("BeginAcquisition: camera " + m_info.serialNumber + " is streaming already").c_str());
+            if (m_readOnly)
+                OSTREL_THROW(OSTREL_ERR_ACCESS_DENIED, ("BeginAcquisition: camera " + m_info.serialNumber +
+                                                        " is open read-only (GevCCP OpenAccess) and cannot acquire; DeInit(), set GevCCP to "
+                                                        "ControlAccess and Init() again")
+                                                           .c_str());
             Transport::Stream& stream = StreamAt(0, "BeginAcquisition");
             Transport::IDataStream& source = m_device->Stream(0);
             uint64_t payload = source.PayloadSize();

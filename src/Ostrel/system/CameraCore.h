@@ -113,6 +113,7 @@ namespace Ostrel
             void ExecuteForceIP() override { ForceIP(); }
             void ExecuteDiscoverMaxPacketSize() override { DiscoverMaxPacketSize(); }
             uint32_t MaxPacketSize() const override { return m_maxPacketSize.load(); }
+            bool IsOpen() const override { return m_initialized.load(); }
 
           private:
             void CheckUsable(const char* operation) const;
@@ -167,6 +168,7 @@ namespace Ostrel
             std::atomic<bool> m_removed{false};
             std::atomic<bool> m_systemReleased{false};
             std::atomic<uint32_t> m_maxPacketSize{0}; // found by DiscoverMaxPacketSize
+            std::atomic<bool> m_readOnly{false};      // opened read-only (GevCCP OpenAccess)
 
             BufferOwnership m_ownership = OSTREL_BUFFER_OWNERSHIP_SYSTEM;
             UserBufferSet m_userBuffers;

@@ -241,6 +241,14 @@ namespace Ostrel
              */
             virtual std::unique_ptr<IDevice> Open(const std::string& deviceId) = 0;
 
+            /**
+             * Opens a device read-only, beside a program that may control it: its port reads and
+             * never writes, and it does not stream. A producer that cannot do so refuses.
+             *
+             * @throws Exception when it is gone, cannot be opened or not read-only.
+             */
+            virtual std::unique_ptr<IDevice> OpenReadOnly(const std::string& deviceId);
+
             /** Sets who is told about arrival and removal; null stops telling. */
             virtual void SetListener(IProducerListener* listener) = 0;
 

@@ -185,7 +185,28 @@ namespace Ostrel
     class LoggingEventData;
 }
 %nodefaultctor Ostrel::LoggingEventData;
+// A record handle also takes None as its null pointer: LoggingEventDataPtr(None) makes an
+// empty handle and an empty handle compares equal to None, so that a handler may write
+// "if eventPtr == None". The other handles keep Python's own meaning of None.
+%typemap(typecheck, precedence=SWIG_TYPECHECK_POINTER) std::nullptr_t const, std::nullptr_t
+{
+    void* nullObject = 0;
+    $1 = $input == Py_None || SWIG_IsOK(SWIG_ConvertPtr($input, &nullObject, $descriptor(std::nullptr_t*), SWIG_POINTER_NO_NULL));
+}
+%typemap(in) std::nullptr_t const, std::nullptr_t
+{
+    if ($input != Py_None)
+    {
+        void* nullObject = 0;
+        const int converted = SWIG_ConvertPtr($input, &nullObject, $descriptor(std::nullptr_t*), SWIG_POINTER_NO_NULL);
+        if (!SWIG_IsOK(converted))
+            SWIG_exception_fail(SWIG_ArgError(converted), "in method '" "$symname" "', argument " "$argnum" " of type '" "$1_type" "'");
+    }
+    $1 = nullptr;
+}
 OSTREL_HANDLE(_SWIG_LogPtr, "LoggingEventData.h", LoggingEventData)
+%typemap(typecheck) std::nullptr_t const, std::nullptr_t;
+%typemap(in) std::nullptr_t const, std::nullptr_t;
 %include "Interface/ILoggingEventHandler.h"
 %include "LoggingEventHandler.h"
 

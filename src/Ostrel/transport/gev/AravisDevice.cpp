@@ -72,7 +72,7 @@ namespace Ostrel
 
         GenApi::EAccessMode AravisDevice::Port::GetAccessMode() const
         {
-            return m_device.IsLost() ? GenApi::NA : GenApi::RW;
+            return m_device.IsLost() ? GenApi::NA : m_device.m_readOnly ? GenApi::RO : GenApi::RW;
         }
 
         void AravisDevice::Port::Check(const char* what, int64_t address, int64_t length) const
@@ -99,6 +99,11 @@ namespace Ostrel
         void AravisDevice::Port::Write(const void* pBuffer, int64_t Address, int64_t Length)
         {
             Check("written", Address, Length);
+            if (m_device.m_readOnly)
+                OSTREL_THROW(OSTREL_ERR_ACCESS_DENIED, ("Camera " + m_device.m_name +
+                                                        " is open read-only (GevCCP OpenAccess): its registers are not written; DeInit(), "
+                                                        "set GevCCP to ControlAccess and Init() again to change it")
+                                                           .c_str());
             GError* error = nullptr;
             if (!arv_device_write_memory(m_device.m_device, guint64(Address), guint32(Length), const_cast<void*>(pBuffer), &error))
                 OSTREL_THROW(OSTREL_ERR_IO, ("Camera " + m_device.m_name + ": writing " + std::to_string(Length) + " bytes at 0x" +
@@ -107,16 +112,17 @@ namespace Ostrel
                                                 .c_str());
         }
 
-        AravisDevice::AravisDevice(ArvDevice* device, bool gev, std::string name, uint32_t hostAddress, std::function<void()> onLost,
+        AravisDevice::AravisDevice(ArvDevice* device, bool gev, bool readOnly, std::string name, uint32_t hostAddress, std::function<void()> onLost,
                                    std::function<void()> onClose)
-            : m_device(device), m_gev(gev), m_name(std::move(name)), m_onLost(std::move(onLost)), m_onClose(std::move(onClose)), m_port(*this)
+            : m_device(device), m_gev(gev), m_readOnly(readOnly), m_name(std::move(name)), m_onLost(std::move(onLost)), m_onClose(std::move(onClose)), m_port(*this)
         {
-            m_stream.reset(new AravisStream(m_device, m_gev));
+            m_stream.reset(new AravisStream(m_device, m_gev, m_name, m_readOnly));
             m_lostSignal = g_signal_connect(m_device, "control-lost", G_CALLBACK(+[](ArvDevice*, gpointer self) {
                                                 static_cast<AravisDevice*>(self)->Lose();
                                             }),
                                             this);
-            if (!m_gev)
+            // A read-only program leaves the message channel to the one in control.
+            if (!m_gev || m_readOnly)
                 return;
             // The device's events come to a socket of ours on the interface it talks to; a device
             // without a message channel refuses the registers and sends no events.
@@ -211,6 +217,10 @@ namespace Ostrel
                 OSTREL_THROW(OSTREL_ERR_NOT_AVAILABLE, ("DiscoverMaxPacketSize: camera " + m_name + " is no GigE Vision camera").c_str());
             if (m_lost)
                 OSTREL_THROW(OSTREL_ERR_INVALID_CAMERA, ("DiscoverMaxPacketSize: camera " + m_name + " was lost").c_str());
+            if (m_readOnly)
+                OSTREL_THROW(OSTREL_ERR_ACCESS_DENIED, ("DiscoverMaxPacketSize: camera " + m_name +
+                                                        " is open read-only (GevCCP OpenAccess); the packet size is set by the program in control")
+                                                           .c_str());
             GError* error = nullptr;
             const guint size = arv_gv_device_auto_packet_size(ARV_GV_DEVICE(m_device), &error);
             if (error != nullptr || size == 0)

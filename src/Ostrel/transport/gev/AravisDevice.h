@@ -30,12 +30,13 @@ namespace Ostrel
             /**
              * @param device   An open Aravis device; the object takes over its reference.
              * @param gev      Whether it is a GigE Vision device.
+             * @param readOnly Whether it was opened read-only: its registers are read, never written.
              * @param name     The camera's name, for messages.
              * @param hostAddress The host interface's address the device talks to (GigE Vision).
              * @param onLost   Called once, after the listener, when the device is lost.
              * @param onClose  Called when the device is closed.
              */
-            AravisDevice(ArvDevice* device, bool gev, std::string name, uint32_t hostAddress, std::function<void()> onLost,
+            AravisDevice(ArvDevice* device, bool gev, bool readOnly, std::string name, uint32_t hostAddress, std::function<void()> onLost,
                          std::function<void()> onClose);
             ~AravisDevice() override;
 
@@ -69,6 +70,7 @@ namespace Ostrel
 
             ArvDevice* m_device;
             const bool m_gev;
+            const bool m_readOnly;
             const std::string m_name;
             std::function<void()> m_onLost;
             std::function<void()> m_onClose;

@@ -67,7 +67,10 @@ namespace Ostrel
             }
         } // namespace
 
-        AravisStream::AravisStream(ArvDevice* device, bool gev) : m_device(ARV_DEVICE(g_object_ref(device))), m_gev(gev) {}
+        AravisStream::AravisStream(ArvDevice* device, bool gev, std::string name, bool readOnly)
+            : m_device(ARV_DEVICE(g_object_ref(device))), m_gev(gev), m_name(std::move(name)), m_readOnly(readOnly)
+        {
+        }
 
         AravisStream::~AravisStream()
         {
@@ -86,6 +89,12 @@ namespace Ostrel
             std::lock_guard<std::mutex> control(m_controlMutex);
             if (m_thread.joinable())
                 OSTREL_THROW(OSTREL_ERR_BUSY, "The camera's stream runs already");
+            // Streaming sets the device's stream channel: the controlling program's business.
+            if (m_readOnly)
+                OSTREL_THROW(OSTREL_ERR_ACCESS_DENIED, ("Camera " + m_name +
+                                                        " is open read-only (GevCCP OpenAccess) and cannot stream; DeInit(), set GevCCP to "
+                                                        "ControlAccess and Init() again")
+                                                           .c_str());
             GError* error = nullptr;
             ArvStream* stream = arv_device_create_stream(m_device, nullptr, nullptr, &error);
             if (stream == nullptr)

@@ -29,8 +29,10 @@ namespace Ostrel
             /**
              * @param device The open device (a reference is kept).
              * @param gev    Whether it is a GigE Vision stream (packets, resends).
+             * @param name   The camera's name, for messages.
+             * @param readOnly Whether the device was opened read-only: then it does not stream.
              */
-            AravisStream(ArvDevice* device, bool gev);
+            AravisStream(ArvDevice* device, bool gev, std::string name, bool readOnly);
             ~AravisStream() override;
 
             std::string Id() const override { return "Stream0"; }
@@ -49,6 +51,8 @@ namespace Ostrel
             ArvDevice* m_device;
             IBufferSink* m_sink = nullptr;
             const bool m_gev;
+            const std::string m_name;
+            const bool m_readOnly;
             std::atomic<bool> m_resend{true};
 
             std::mutex m_controlMutex; // serialises Start and Stop

@@ -274,6 +274,16 @@ namespace Ostrel
 
         std::unique_ptr<IDevice> GevProducer::Open(const std::string& deviceId)
         {
+            return OpenAs(deviceId, false);
+        }
+
+        std::unique_ptr<IDevice> GevProducer::OpenReadOnly(const std::string& deviceId)
+        {
+            return OpenAs(deviceId, true);
+        }
+
+        std::unique_ptr<IDevice> GevProducer::OpenAs(const std::string& deviceId, bool readOnly)
+        {
             Shared::Known known;
             {
                 std::lock_guard<std::mutex> lock(m_shared->mutex);
@@ -284,14 +294,19 @@ namespace Ostrel
                     OSTREL_THROW(OSTREL_ERR_ACCESS_DENIED, ("Camera " + deviceId + " is open already in this process").c_str());
                 known = found->second;
             }
+            // A USB device has one host: there is nobody to share it with.
+            if (readOnly && known.info.type == DeviceType_USB3Vision)
+                OSTREL_THROW(OSTREL_ERR_NOT_AVAILABLE, ("USB3 Vision camera " + known.info.serialNumber +
+                                                        " opens with control only; set GevCCP back to ControlAccess")
+                                                           .c_str());
             std::unique_ptr<IDevice> device =
-                known.info.type == DeviceType_USB3Vision ? OpenUsb(known.info) : OpenGev(known.identity, known.info);
+                known.info.type == DeviceType_USB3Vision ? OpenUsb(known.info) : OpenGev(known.identity, known.info, readOnly);
             std::lock_guard<std::mutex> lock(m_shared->mutex);
             m_shared->open.insert(deviceId);
             return device;
         }
 
-        std::unique_ptr<IDevice> GevProducer::OpenGev(const Gvcp::DeviceIdentity& identity, const DeviceInfo& info)
+        std::unique_ptr<IDevice> GevProducer::OpenGev(const Gvcp::DeviceIdentity& identity, const DeviceInfo& info, bool readOnly)
         {
             const HostInterface& iface = identity.hostInterface;
             const std::string name = info.modelName + " " + info.serialNumber;
@@ -317,16 +332,23 @@ namespace Ostrel
                 g_clear_error(&error);
                 OSTREL_THROW(OSTREL_ERR_IO, ("Cannot open camera " + name + " at " + FormatIPv4(identity.ipAddress) + ": " + why).c_str());
             }
-            if (!arv_gv_device_is_controller(ARV_GV_DEVICE(device)))
+            // Aravis takes control when it can. Read-only, a program gives back the control it
+            // got, so that another may take it; with control, it needs to have got it.
+            if (readOnly)
+            {
+                if (arv_gv_device_is_controller(ARV_GV_DEVICE(device)))
+                    arv_gv_device_leave_control(ARV_GV_DEVICE(device), nullptr);
+            }
+            else if (!arv_gv_device_is_controller(ARV_GV_DEVICE(device)))
             {
                 g_object_unref(device);
                 OSTREL_THROW(OSTREL_ERR_ACCESS_DENIED,
                              ("Camera " + name + " at " + FormatIPv4(identity.ipAddress) +
                               " is controlled by another application (another program, or another computer, has it open); close it there "
-                              "first")
+                              "first, or open it read-only (TLDevice GevCCP OpenAccess before Init())")
                                  .c_str());
             }
-            return MakeDevice(device, true, name, iface.address, info);
+            return MakeDevice(device, true, readOnly, name, iface.address, info);
         }
 
         std::unique_ptr<IDevice> GevProducer::OpenUsb(const DeviceInfo& info)
@@ -351,10 +373,10 @@ namespace Ostrel
                                                         " (is it open in another program, and may this user open USB devices?)")
                                                            .c_str());
             }
-            return MakeDevice(device, false, name, 0, info);
+            return MakeDevice(device, false, false, name, 0, info);
         }
 
-        std::unique_ptr<IDevice> GevProducer::MakeDevice(ArvDevice* device, bool gev, const std::string& name, uint32_t hostAddress,
+        std::unique_ptr<IDevice> GevProducer::MakeDevice(ArvDevice* device, bool gev, bool readOnly, const std::string& name, uint32_t hostAddress,
                                                          const DeviceInfo& info)
         {
             std::weak_ptr<Shared> shared = m_shared;
@@ -378,7 +400,7 @@ namespace Ostrel
                     s->open.erase(deviceId);
                 }
             };
-            return std::unique_ptr<IDevice>(new AravisDevice(device, gev, name, hostAddress, onLost, onClose));
+            return std::unique_ptr<IDevice>(new AravisDevice(device, gev, readOnly, name, hostAddress, onLost, onClose));
         }
 
         void GevProducer::SetListener(IProducerListener* listener)

@@ -60,6 +60,7 @@ namespace Ostrel
             std::vector<InterfaceInfo> Interfaces() override;
             std::vector<DeviceInfo> Devices(const std::string& interfaceId) override;
             std::unique_ptr<IDevice> Open(const std::string& deviceId) override;
+            std::unique_ptr<IDevice> OpenReadOnly(const std::string& deviceId) override;
             void SetListener(IProducerListener* listener) override;
             DeviceInfo CurrentInfo(const DeviceInfo& known) override;
 
@@ -75,9 +76,10 @@ namespace Ostrel
             std::vector<HostInterface> AllowedInterfaces() const;
             std::vector<DeviceInfo> GevDevices(const HostInterface& iface);
             std::vector<DeviceInfo> UsbDevices();
-            std::unique_ptr<IDevice> OpenGev(const Gvcp::DeviceIdentity& identity, const DeviceInfo& info);
+            std::unique_ptr<IDevice> OpenAs(const std::string& deviceId, bool readOnly);
+            std::unique_ptr<IDevice> OpenGev(const Gvcp::DeviceIdentity& identity, const DeviceInfo& info, bool readOnly);
             std::unique_ptr<IDevice> OpenUsb(const DeviceInfo& info);
-            std::unique_ptr<IDevice> MakeDevice(ArvDevice* device, bool gev, const std::string& name, uint32_t hostAddress,
+            std::unique_ptr<IDevice> MakeDevice(ArvDevice* device, bool gev, bool readOnly, const std::string& name, uint32_t hostAddress,
                                                 const DeviceInfo& info);
 
             const InterfaceSelection m_selection;

@@ -60,6 +60,14 @@ namespace Ostrel
             r.AddInteger(0x248, 4, [] { return int64_t(0); }, [s](int64_t) { s->ExecuteDiscoverMaxPacketSize(); });
             r.AddInteger(0x24C, 4, [s] { return int64_t(s->MaxPacketSize()); });
             r.AddInteger(0x250, 4, [s] { return int64_t(s->Info().type == DeviceType_GigEVision ? 1 : 0); });
+            std::atomic<uint32_t>* access = &m_requestedAccess;
+            r.AddInteger(0x254, 4, [access] { return int64_t(access->load()); }, [s, access](int64_t v) {
+                if (s->IsOpen())
+                    OSTREL_THROW(OSTREL_ERR_BUSY, ("GevCCP: camera " + s->Info().serialNumber +
+                                                   " is initialized; the access it was opened with holds until DeInit()")
+                                                      .c_str());
+                access->store(uint32_t(v));
+            });
         }
     } // namespace Transport
 } // namespace Ostrel

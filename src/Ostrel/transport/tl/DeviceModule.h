@@ -29,6 +29,8 @@ namespace Ostrel
                 virtual void ExecuteForceIP() {}
                 virtual void ExecuteDiscoverMaxPacketSize() {}
                 virtual uint32_t MaxPacketSize() const { return 0; }
+                /** Whether the device is open: the access it was opened with is fixed then. */
+                virtual bool IsOpen() const { return false; }
             };
 
             /** The IP configuration GevDeviceForceIP gives (host byte order). */
@@ -44,11 +46,15 @@ namespace Ostrel
             /** The GevDeviceForce values; each is the device's present one until set. */
             ForceIPSettings ForceSettings(const DeviceInfo& info) const;
 
+            /** The access Init() asks for (GevCCP): read-only with OpenAccess. */
+            bool ReadOnlyRequested() const { return m_requestedAccess.load() == GevCCP_EnumEntry_GevCCP_OpenAccess; }
+
           private:
             std::atomic<uint32_t> m_streamSelector{0};
             std::atomic<uint32_t> m_forceAddress{0};
             std::atomic<uint32_t> m_forceSubnetMask{0};
             std::atomic<uint32_t> m_forceGateway{0};
+            std::atomic<uint32_t> m_requestedAccess{GevCCP_EnumEntry_GevCCP_ControlAccess};
         };
     } // namespace Transport
 } // namespace Ostrel
