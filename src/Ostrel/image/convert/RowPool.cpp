@@ -78,8 +78,12 @@ namespace Ostrel
                     }
                     m_wake.notify_all();
                     job.Take();
-                    std::unique_lock<std::mutex> lock(job.mutex);
-                    job.finished.wait(lock, [&job] { return job.done.load() == job.bands; });
+                    {
+                        // The job's lock is let go before the wait below: the helper that did
+                        // the last band takes it to say so, and may not have yet.
+                        std::unique_lock<std::mutex> lock(job.mutex);
+                        job.finished.wait(lock, [&job] { return job.done.load() == job.bands; });
+                    }
                     // Entries no helper took are dropped; the job (on the caller's stack) lives
                     // until no helper is inside it any more.
                     std::unique_lock<std::mutex> poolLock(m_mutex);
