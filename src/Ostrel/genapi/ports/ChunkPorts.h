@@ -25,6 +25,7 @@ namespace Ostrel
         {
             class NodeMapImpl;
         }
+        class DataPort;
 
         class ChunkPorts
         {
@@ -49,18 +50,15 @@ namespace Ostrel
             /** The chunk IDs the description knows. */
             std::vector<uint32_t> ChunkIds() const;
 
-            class Port;
-
           private:
             struct Entry
             {
                 uint32_t chunkId;
                 std::string portName;
-                std::shared_ptr<Port> port;
+                std::shared_ptr<DataPort> port;
             };
 
             ChunkPorts() = default;
-            void Invalidate(const Entry& entry);
 
             std::shared_ptr<void> m_keepNodeMap;
             INodeMap* m_nodeMap = nullptr;

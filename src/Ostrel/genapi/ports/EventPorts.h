@@ -24,6 +24,7 @@ namespace Ostrel
         {
             class NodeMapImpl;
         }
+        class DataPort;
 
         class EventPorts
         {
@@ -51,13 +52,12 @@ namespace Ostrel
              */
             std::string NameOf(uint64_t eventId) const;
 
-            class Port;
             struct Entry
             {
                 uint64_t eventId;
                 std::string portName;
                 std::string eventName;
-                std::shared_ptr<Port> port;
+                std::shared_ptr<DataPort> port;
             };
 
           private:
