@@ -25,6 +25,7 @@ pytestmark = pytest.mark.skipif(FAKE_CAMERA is None, reason="arv-fake-gv-camera-
 # Bootstrap registers of every GigE Vision device (big-endian).
 REG_MESSAGE_CHANNEL_DESTINATION = 0x0B10
 REG_STREAM_CHANNEL_DESTINATION = 0x0D18
+REG_CONTROL_CHANNEL_PRIVILEGE = 0x0A00
 # The fake camera's registers of the features the tests write.
 FAKE_REGISTERS = {"Width": 0x100, "Height": 0x104, "PixelFormat": 0x128}
 GIGE_INTERFACE = "GEV-lo"
@@ -281,6 +282,7 @@ def test_a_program_opens_the_camera_read_only_beside_the_one_in_control(ps, gige
     code, _, message = report["acquire"].partition(" ")
     assert int(code) == ps.OSTREL_ERR_ACCESS_DENIED and "is open read-only (GevCCP OpenAccess)" in message, report
     # The program in control kept it, with its settings, and still streams.
+    assert big_endian(gige.ReadPort(REG_CONTROL_CHANNEL_PRIVILEGE)) & 0x3 != 0, "control was taken away"
     assert gige.Width.GetValue() == 512
     gige.BeginAcquisition()
     gige.GetNextImage(5000).Release()
