@@ -121,6 +121,7 @@ HEADER = """\
 #define OSTREL_GENERATED_PIXELFORMATTABLE_H
 
 #include <cstdint>
+#include <cstring>
 
 #include "CameraDefs.h"
 #include "OstrelDefs.h"
@@ -167,6 +168,24 @@ namespace Ostrel
         {{
             const auto index = static_cast<unsigned>(format);
             return kEntries[index < static_cast<unsigned>(NUM_PIXELFORMAT) ? index : static_cast<unsigned>(UNKNOWN_PIXELFORMAT)];
+        }}
+
+        /** The format of this name ("Mono8"); UNKNOWN_PIXELFORMAT if none has it. */
+        inline PixelFormatEnums FindByName(const char* name)
+        {{
+            for (unsigned i = 0; name != nullptr && i < static_cast<unsigned>(UNKNOWN_PIXELFORMAT); ++i)
+                if (std::strcmp(kEntries[i].name, name) == 0)
+                    return static_cast<PixelFormatEnums>(i);
+            return UNKNOWN_PIXELFORMAT;
+        }}
+
+        /** The first format with this code (PFNC or the SDK's own); UNKNOWN_PIXELFORMAT if none. */
+        inline PixelFormatEnums FindByCode(uint32_t code)
+        {{
+            for (unsigned i = 0; i < static_cast<unsigned>(UNKNOWN_PIXELFORMAT); ++i)
+                if (kEntries[i].code == code)
+                    return static_cast<PixelFormatEnums>(i);
+            return UNKNOWN_PIXELFORMAT;
         }}
     }} // namespace PixelFormatTable
 }} // namespace Ostrel

@@ -23,30 +23,24 @@ namespace Ostrel
             ports->m_keepNodeMap = ShareNodeMap(&nodeMap);
             ports->m_nodeMap = &nodeMap;
             ports->m_map = map;
-            NodeList_t nodes;
-            nodeMap.GetNodes(nodes);
-            for (INode* node : nodes)
-            {
-                if (node->GetPrincipalInterfaceType() != intfIPort)
-                    continue;
-                Node::NodeImpl* impl = map->FindImpl(node->GetName().c_str());
+            ForEachPortNode(nodeMap, [&](INode& node) {
+                Node::NodeImpl* impl = map->FindImpl(node.GetName().c_str());
                 if (impl == nullptr)
-                    continue;
+                    return;
                 // ChunkID is written in hexadecimal, without a prefix.
                 const char* text = impl->Xml().child("ChunkID").text().as_string();
                 if (*text == '\0')
-                    continue;
+                    return;
                 char* end = nullptr;
                 const unsigned long long id = std::strtoull(text, &end, 16);
                 if (end == text || id > 0xFFFFFFFFull)
-                    continue;
-                Entry entry{uint32_t(id), node->GetName().c_str(), std::make_shared<DataPort>(
+                    return;
+                Entry entry{uint32_t(id), node.GetName().c_str(), std::make_shared<DataPort>(
                     "The chunk", "The last payload holds no chunk " + std::to_string(id) +
                                      ": enable it with ChunkSelector and ChunkEnable, and ChunkModeActive")};
-                nodeMap.Connect(entry.port.get(), entry.portName.c_str());
-                KeepWithNodeMap(&nodeMap, entry.portName.c_str(), entry.port);
+                ConnectDataPort(nodeMap, entry.portName, entry.port);
                 ports->m_entries.push_back(entry);
-            }
+            });
             if (ports->m_entries.empty())
                 return nullptr;
             return ports;

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "OstrelException.h"
+#include "OstrelGenApi/INode.h"
+#include "OstrelGenApi/Lifetime.h"
 #include "genapi/nodemap/NodeMapImpl.h"
 
 namespace Ostrel
@@ -60,6 +62,21 @@ namespace Ostrel
                     map.QueueNotification(reader);
                 }
             }
+        }
+
+        void ForEachPortNode(INodeMap& nodeMap, const std::function<void(INode&)>& each)
+        {
+            NodeList_t nodes;
+            nodeMap.GetNodes(nodes);
+            for (INode* node : nodes)
+                if (node->GetPrincipalInterfaceType() == intfIPort)
+                    each(*node);
+        }
+
+        void ConnectDataPort(INodeMap& nodeMap, const std::string& portName, const std::shared_ptr<DataPort>& port)
+        {
+            nodeMap.Connect(port.get(), portName.c_str());
+            KeepWithNodeMap(&nodeMap, portName.c_str(), port);
         }
     } // namespace GenApi
 } // namespace Ostrel

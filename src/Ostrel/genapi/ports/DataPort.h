@@ -7,10 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "OstrelGenApi/INodeMap.h"
 #include "OstrelGenApi/IPort.h"
 
 namespace Ostrel
@@ -53,6 +56,12 @@ namespace Ostrel
          * through it read anew, and their callbacks are queued. With the node map's lock held.
          */
         void InvalidatePortReaders(detail::NodeMapImpl& map, const std::string& portName);
+
+        /** Calls each with every Port node of the node map. */
+        void ForEachPortNode(INodeMap& nodeMap, const std::function<void(INode&)>& each);
+
+        /** Connects a data port to the Port node portName, kept as long as the node map. */
+        void ConnectDataPort(INodeMap& nodeMap, const std::string& portName, const std::shared_ptr<DataPort>& port);
     } // namespace GenApi
 } // namespace Ostrel
 

@@ -22,23 +22,18 @@ namespace Ostrel
             std::shared_ptr<EventPorts> ports(new EventPorts);
             ports->m_keepNodeMap = ShareNodeMap(&nodeMap);
             ports->m_map = map;
-            NodeList_t nodes;
-            nodeMap.GetNodes(nodes);
-            for (INode* node : nodes)
-            {
-                if (node->GetPrincipalInterfaceType() != intfIPort)
-                    continue;
-                const GenICam::gcstring eventId = node->GetEventID();
+            ForEachPortNode(nodeMap, [&](INode& node) {
+                const GenICam::gcstring eventId = node.GetEventID();
                 if (eventId.empty())
-                    continue;
+                    return;
                 Entry entry;
                 // EventID is written in hexadecimal, without a prefix.
                 entry.eventId = std::strtoull(eventId.c_str(), nullptr, 16);
-                entry.portName = node->GetName().c_str();
+                entry.portName = node.GetName().c_str();
                 entry.port = std::make_shared<DataPort>("The event's data", "No event of this kind has arrived yet; its data is read inside the event's handler");
                 // The event's name: the shortest "Event..." feature that reads the port.
                 NodeList_t readers;
-                node->GetParents(readers);
+                node.GetParents(readers);
                 std::vector<INode*> pending;
                 for (size_t i = 0; i < readers.size(); ++i)
                     pending.push_back(readers[i]);
@@ -59,10 +54,9 @@ namespace Ostrel
                     for (size_t i = 0; i < parents.size(); ++i)
                         pending.push_back(parents[i]);
                 }
-                nodeMap.Connect(entry.port.get(), entry.portName.c_str());
-                KeepWithNodeMap(&nodeMap, entry.portName.c_str(), entry.port);
+                ConnectDataPort(nodeMap, entry.portName, entry.port);
                 ports->m_entries.push_back(entry);
-            }
+            });
             if (ports->m_entries.empty())
                 return nullptr;
             return ports;

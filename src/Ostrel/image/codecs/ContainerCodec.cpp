@@ -171,14 +171,6 @@ namespace Ostrel
                 file.Write(header, sizeof(header));
             }
 
-            PixelFormatEnums PixelFormatNamed(const std::string& name)
-            {
-                for (unsigned i = 0; i < static_cast<unsigned>(UNKNOWN_PIXELFORMAT); ++i)
-                    if (name == PixelFormatTable::kEntries[i].name)
-                        return static_cast<PixelFormatEnums>(i);
-                return UNKNOWN_PIXELFORMAT;
-            }
-
             std::shared_ptr<void> AllocateData(size_t size)
             {
                 constexpr size_t kAlignment = 64;
@@ -200,7 +192,7 @@ namespace Ostrel
                 position += headerSize;
                 const char* nameBytes = reinterpret_cast<const char*>(header);
                 const std::string name(nameBytes, strnlen(nameBytes, Container::kPixelFormatNameSize));
-                const PixelFormatEnums format = name == "Unknown" ? UNKNOWN_PIXELFORMAT : PixelFormatNamed(name);
+                const PixelFormatEnums format = name == "Unknown" ? UNKNOWN_PIXELFORMAT : PixelFormatTable::FindByName(name.c_str());
                 if (format == UNKNOWN_PIXELFORMAT && name != "Unknown")
                     ThrowUnsupportedFile(file, "an SDK image file", "an image of pixel format '" + name + "', which this SDK does not know,");
 

@@ -77,11 +77,7 @@ namespace Ostrel
             const char* prefix = channels == 1 ? "Mono" : channels == 3 ? "RGB" : channels == 4 ? "RGBa" : nullptr;
             if (prefix == nullptr)
                 return UNKNOWN_PIXELFORMAT;
-            const std::string name = prefix + std::to_string(significantBits);
-            for (unsigned i = 0; i < static_cast<unsigned>(UNKNOWN_PIXELFORMAT); ++i)
-                if (name == PixelFormatTable::kEntries[i].name)
-                    return static_cast<PixelFormatEnums>(i);
-            return UNKNOWN_PIXELFORMAT;
+            return PixelFormatTable::FindByName((prefix + std::to_string(significantBits)).c_str());
         }
 
         bool SourceImage::RowIsAsIs(const RowForm& form) const

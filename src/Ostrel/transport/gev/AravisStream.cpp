@@ -16,14 +16,6 @@ namespace Ostrel
             // How long the receiving thread waits for a frame before it looks whether to stop.
             constexpr guint64 kPopTimeoutUs = 20000;
 
-            PixelFormatEnums FormatOfCode(uint32_t code)
-            {
-                for (size_t i = 0; i + 1 < sizeof(PixelFormatTable::kEntries) / sizeof(PixelFormatTable::kEntries[0]); ++i)
-                    if (PixelFormatTable::kEntries[i].code == code)
-                        return PixelFormatEnums(i);
-                return UNKNOWN_PIXELFORMAT;
-            }
-
             TLPayloadType PayloadTypeOf(ArvBufferPayloadType type)
             {
                 switch (type)
@@ -224,7 +216,7 @@ namespace Ostrel
                 m_geometry.paddingY = size_t(std::max(paddingY, 0));
                 m_geometry.tlPixelFormat = code;
                 m_geometry.tlPixelFormatNamespace = OSTREL_TLPIXELFORMAT_NAMESPACE_PFNC_32BIT;
-                m_geometry.pixelFormat = FormatOfCode(code);
+                m_geometry.pixelFormat = PixelFormatTable::FindByCode(code);
             }
             if (info.tlPayloadType == OSTREL_TLPAYLOAD_TYPE_IMAGE && m_geometry.width != 0)
             {
